@@ -1,0 +1,30 @@
+# linux-sim: the modules against the simulated desktop, loadable by this machine's node.
+
+set(SIM_DIR ${ADDON_DIR}/platform/sim)
+
+add_library(winsim SHARED
+  ${SIM_DIR}/desktop.cc
+  ${SIM_DIR}/windows.cc
+  ${SIM_DIR}/processes.cc
+  ${SIM_DIR}/text.cc)
+target_include_directories(winsim PUBLIC ${ADDON_DIR})
+target_compile_options(winsim PRIVATE -Wall -Wextra)
+
+# The tests' control add-on; it shares libwinsim, and so the desktop, with the modules.
+add_library(winsim-control MODULE
+  ${SIM_DIR}/control.cc
+  ${SIM_DIR}/control_extensions.cc)
+set_target_properties(winsim-control PROPERTIES PREFIX "" OUTPUT_NAME winsim SUFFIX ".node"
+  BUILD_RPATH "$ORIGIN")
+target_link_libraries(winsim-control PRIVATE napi_config winsim)
+
+set(EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/addon-exports.map)
+
+function(velmora_platform_addon name)
+  target_link_libraries(${name} PRIVATE winsim)
+  # Wrong As<> casts become a fatal error in the test build instead of going unnoticed.
+  target_compile_definitions(${name} PRIVATE NODE_ADDON_API_ENABLE_TYPE_CHECK_ON_AS)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN" LINK_DEPENDS ${EXPORTS_MAP})
+  # Exactly the two registration symbols leave the library, as on Windows.
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${EXPORTS_MAP}")
+endfunction()

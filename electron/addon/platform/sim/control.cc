@@ -1,0 +1,204 @@
+// winsim.node: the tests' handle on the simulated desktop. A scene is a plain object,
+// the log an array of plain objects:
+//
+//   reset({ startTick, processes: [{ id, image, canOpen, canQuery }],
+//           windows: [{ id, title, style, processId, threadId, visible, minimized }],
+//           failures: [{ call, nth, error, result }],
+//           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action
+//   log()        -> [{ call, t, thread, ...arguments and results }]
+//   accounting() -> { openProcessHandles, ... }
+//   now()        -> the virtual tick count
+#include <napi.h>
+
+#include <string>
+
+#include "platform/sim/control.h"
+#include "platform/sim/desktop.h"
+
+namespace winsim::control {
+
+std::u16string Text(const Napi::Value& value) {
+  return value.IsString() ? value.As<Napi::String>().Utf16Value() : std::u16string();
+}
+
+int64_t Int(const Napi::Object& object, const char* key, int64_t fallback) {
+  Napi::Value v = object.Get(key);
+  return v.IsNumber() ? v.As<Napi::Number>().Int64Value() : fallback;
+}
+
+bool Flag(const Napi::Object& object, const char* key, bool fallback) {
+  Napi::Value v = object.Get(key);
+  return v.IsBoolean() ? v.As<Napi::Boolean>().Value() : fallback;
+}
+
+void ForEach(const Napi::Object& scene, const char* key,
+             const std::function<void(Napi::Object)>& read) {
+  Napi::Value list = scene.Get(key);
+  if (!list.IsArray()) return;
+  Napi::Array array = list.As<Napi::Array>();
+  for (uint32_t i = 0; i < array.Length(); ++i) {
+    Napi::Value item = array.Get(i);
+    if (item.IsObject()) read(item.As<Napi::Object>());
+  }
+}
+
+namespace {
+
+Action WindowAction(const std::string& kind, const Napi::Object& event) {
+  const uintptr_t id = static_cast<uintptr_t>(Int(event, "window", 0));
+  if (kind == "setTitle") {
+    std::u16string title = Text(event.Get("title"));
+    return [id, title](Desktop& d) {
+      if (Window* w = d.FindWindowById(id)) w->title = title;
+    };
+  }
+  if (kind == "destroyWindow") {
+    return [id](Desktop& d) {
+      if (Window* w = d.FindWindowById(id)) w->destroyed = true;
+    };
+  }
+  if (kind == "setMinimized") {
+    const bool value = Flag(event, "value", true);
+    return [id, value](Desktop& d) {
+      if (Window* w = d.FindWindowById(id)) w->minimized = value;
+    };
+  }
+  if (kind == "setVisible") {
+    const bool value = Flag(event, "value", true);
+    return [id, value](Desktop& d) {
+      if (Window* w = d.FindWindowById(id)) w->visible = value;
+    };
+  }
+  return nullptr;
+}
+
+void ReadWindowsScene(const Napi::Object& scene, Desktop& desktop) {
+  ForEach(scene, "processes", [&](Napi::Object p) {
+    Process process;
+    process.id = static_cast<DWORD>(Int(p, "id", 0));
+    process.imagePath = Text(p.Get("image"));
+    process.canOpen = Flag(p, "canOpen", true);
+    process.canQuery = Flag(p, "canQuery", true);
+    desktop.processes[process.id] = process;
+  });
+  ForEach(scene, "windows", [&](Napi::Object o) {
+    Window w;
+    w.id = static_cast<uintptr_t>(Int(o, "id", 0));
+    w.title = Text(o.Get("title"));
+    w.style = static_cast<LONG>(Int(o, "style", WS_THICKFRAME));
+    w.processId = static_cast<DWORD>(Int(o, "processId", 0));
+    w.threadId = static_cast<DWORD>(Int(o, "threadId", 0));
+    w.visible = Flag(o, "visible", true);
+    w.minimized = Flag(o, "minimized", false);
+    desktop.windows.push_back(w);
+  });
+}
+
+void ReadScript(const Napi::Env& env, const Napi::Object& scene, Desktop& desktop) {
+  ForEach(scene, "failures", [&](Napi::Object f) {
+    FailureRule rule;
+    rule.call = f.Get("call").ToString().Utf8Value();
+    rule.nth = Int(f, "nth", 0);
+    rule.error = static_cast<DWORD>(Int(f, "error", 0));
+    if (f.Get("result").IsNumber()) rule.result = Int(f, "result", 0);
+    desktop.failures.push_back(rule);
+  });
+  ForEach(scene, "events", [&](Napi::Object e) {
+    Trigger t;
+    if (e.Get("before").IsString()) {
+      t.beforeCall = e.Get("before").ToString().Utf8Value();
+      t.nth = Int(e, "nth", 1);
+    } else {
+      t.at = static_cast<ULONGLONG>(Int(e, "at", 0));
+    }
+    const std::string kind = e.Get("do").ToString().Utf8Value();
+    t.action = ParseAction(kind, e);
+    if (!t.action) {
+      Napi::TypeError::New(env, "winsim: unknown event action '" + kind + "'")
+          .ThrowAsJavaScriptException();
+      return;
+    }
+    desktop.triggers.push_back(t);
+  });
+}
+
+Napi::Value ToJs(const Napi::Env& env, const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Bool:
+      return Napi::Boolean::New(env, v.number != 0);
+    case Value::Kind::Text:
+      return Napi::String::New(env, v.text);
+    case Value::Kind::Int:
+    default:
+      return Napi::Number::New(env, static_cast<double>(v.number));
+  }
+}
+
+Napi::Value Reset(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Napi::Object scene = info[0].IsObject() ? info[0].As<Napi::Object>() : Napi::Object::New(env);
+  Desktop& desktop = Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  desktop.Reset(static_cast<ULONGLONG>(Int(scene, "startTick", 0)));
+  ReadWindowsScene(scene, desktop);
+  ReadModuleScenes(scene, desktop);
+  ReadScript(env, scene, desktop);
+  return env.Undefined();
+}
+
+Napi::Value Log(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Desktop& desktop = Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  Napi::Array out = Napi::Array::New(env, desktop.log.size());
+  for (size_t i = 0; i < desktop.log.size(); ++i) {
+    const LogEntry& entry = desktop.log[i];
+    Napi::Object o = Napi::Object::New(env);
+    o.Set("call", entry.call);
+    o.Set("t", Napi::Number::New(env, static_cast<double>(entry.time)));
+    o.Set("thread", Napi::Number::New(env, entry.thread));
+    for (const auto& field : entry.fields) o.Set(field.first, ToJs(env, field.second));
+    out.Set(static_cast<uint32_t>(i), o);
+  }
+  return out;
+}
+
+Napi::Value Accounting(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Desktop& desktop = Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  Napi::Object out = Napi::Object::New(env);
+  out.Set("openProcessHandles", Napi::Number::New(env, desktop.openProcessHandles.size()));
+  AddModuleAccounting(out, desktop);
+  return out;
+}
+
+Napi::Value Now(const Napi::CallbackInfo& info) {
+  Desktop& desktop = Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  return Napi::Number::New(info.Env(), static_cast<double>(desktop.now));
+}
+
+}  // namespace
+
+Action ParseAction(const std::string& kind, const Napi::Object& event) {
+  if (Action a = WindowAction(kind, event)) return a;
+  return ParseModuleAction(kind, event);
+}
+
+}  // namespace winsim::control
+
+namespace {
+
+Napi::Object Init(Napi::Env env, Napi::Object exports) {
+  using namespace winsim::control;
+  exports.Set("reset", Napi::Function::New(env, Reset, "reset"));
+  exports.Set("log", Napi::Function::New(env, Log, "log"));
+  exports.Set("accounting", Napi::Function::New(env, Accounting, "accounting"));
+  exports.Set("now", Napi::Function::New(env, Now, "now"));
+  return exports;
+}
+
+}  // namespace
+
+NODE_API_MODULE(winsim, Init)

@@ -1,0 +1,119 @@
+#include "platform/sim/desktop.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace winsim {
+
+namespace {
+thread_local DWORD lastError = 0;
+std::atomic<DWORD> nextThreadId{9001};
+}  // namespace
+
+void SetThreadError(DWORD code) { lastError = code; }
+DWORD ThreadError() { return lastError; }
+
+DWORD CurrentThreadId() {
+  // Simulated thread ids are small and stable for the life of the thread, and never
+  // collide with the thread ids a scene gives its windows (those stay below 9000).
+  thread_local const DWORD id = nextThreadId++;
+  return id;
+}
+
+Desktop& Desktop::Get() {
+  static Desktop desktop;
+  return desktop;
+}
+
+void Desktop::Reset(ULONGLONG startTick) {
+  std::lock_guard<std::recursive_mutex> guard(mutex);
+  now = startTick;
+  windows.clear();
+  processes.clear();
+  log.clear();
+  callCounts.clear();
+  failures.clear();
+  triggers.clear();
+  openProcessHandles.clear();
+  nextHandle = 0x1000;
+}
+
+Window* Desktop::FindWindow(HWND window) {
+  Window* found = FindWindowById(FromHwnd(window));
+  return found && !found->destroyed ? found : nullptr;
+}
+
+Window* Desktop::FindWindowById(uintptr_t id) {
+  for (Window& w : windows) {
+    if (w.id == id) return &w;
+  }
+  return nullptr;
+}
+
+Process* Desktop::FindProcess(DWORD id) {
+  auto it = processes.find(id);
+  return it == processes.end() ? nullptr : &it->second;
+}
+
+void Desktop::Advance(ULONGLONG milliseconds) {
+  std::lock_guard<std::recursive_mutex> guard(mutex);
+  const ULONGLONG end = now + milliseconds;
+  // Fire due triggers in time order; an action may add triggers of its own.
+  for (;;) {
+    Trigger* next = nullptr;
+    for (Trigger& t : triggers) {
+      if (t.fired || !t.beforeCall.empty() || t.at > end) continue;
+      if (!next || t.at < next->at) next = &t;
+    }
+    if (!next) break;
+    next->fired = true;
+    now = std::max(now, next->at);
+    Action action = next->action;
+    action(*this);
+  }
+  now = end;
+}
+
+Call::Call(const char* name, Fields arguments)
+    : desktop_(Desktop::Get()), lock_(desktop_.mutex) {
+  const int64_t count = ++desktop_.callCounts[name];
+  // Changes scripted to happen before this call come first, so the call sees them.
+  for (size_t i = 0; i < desktop_.triggers.size(); ++i) {
+    Trigger& t = desktop_.triggers[i];
+    if (t.fired || t.beforeCall != name || t.nth != count) continue;
+    t.fired = true;
+    Action action = t.action;
+    action(desktop_);
+  }
+  LogEntry entry;
+  entry.call = name;
+  entry.time = desktop_.now;
+  entry.thread = CurrentThreadId();
+  entry.fields = std::move(arguments);
+  desktop_.log.push_back(std::move(entry));
+  entry_ = desktop_.log.size() - 1;
+  for (const FailureRule& rule : desktop_.failures) {
+    if (rule.call == name && (rule.nth == 0 || rule.nth == count)) {
+      failure_ = &rule;
+      break;
+    }
+  }
+  if (failure_) Result("failed", true);
+}
+
+const FailureRule* Call::Fail() {
+  if (failure_) SetThreadError(failure_->error);
+  return failure_;
+}
+
+void Call::Result(const std::string& name, Value value) {
+  if (!lock_.owns_lock()) lock_.lock();
+  if (entry_ >= desktop_.log.size()) return;  // the scene was reset meanwhile
+  desktop_.log[entry_].fields.emplace_back(name, std::move(value));
+}
+
+void Call::Unlock() {
+  if (lock_.owns_lock()) lock_.unlock();
+}
+
+}  // namespace winsim

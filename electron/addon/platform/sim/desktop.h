@@ -1,0 +1,156 @@
+// The simulated desktop: the in-memory state behind the declarations of winsim_api.h,
+// with the call log, scripted failures and scripted changes that tests use. One process
+// loads one copy of libwinsim, so the modules under test and the control add-on
+// (winsim.node) see the same desktop.
+//
+// Every simulated function starts with a Call, which takes the desktop lock, counts and
+// logs the call, runs the scripted changes due before it and tells whether the call is
+// scripted to fail. Functions that call back into the caller (EnumWindows) drop the lock
+// first.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/winsim_api.h"
+
+namespace winsim {
+
+// One logged argument or result.
+struct Value {
+  enum class Kind { Int, Text, Bool };
+  Kind kind = Kind::Int;
+  int64_t number = 0;
+  std::u16string text;
+
+  Value(int64_t n) : kind(Kind::Int), number(n) {}  // NOLINT: implicit on purpose
+  Value(int n) : Value(static_cast<int64_t>(n)) {}  // NOLINT
+  Value(uint32_t n) : Value(static_cast<int64_t>(n)) {}  // NOLINT
+  Value(uint64_t n) : Value(static_cast<int64_t>(n)) {}  // NOLINT
+  Value(unsigned short n) : Value(static_cast<int64_t>(n)) {}  // NOLINT
+  Value(bool b) : kind(Kind::Bool), number(b ? 1 : 0) {}  // NOLINT
+  Value(std::u16string s) : kind(Kind::Text), text(std::move(s)) {}  // NOLINT
+  Value(const char16_t* s) : Value(std::u16string(s ? s : u"")) {}  // NOLINT
+};
+using Fields = std::vector<std::pair<std::string, Value>>;
+
+struct LogEntry {
+  std::string call;
+  ULONGLONG time = 0;    // virtual clock when the call began
+  DWORD thread = 0;      // GetCurrentThreadId of the caller
+  Fields fields;         // arguments, then results
+};
+
+// A call scripted to fail: the nth call of that name since the scene was set (0: every
+// call), with the last-error value it leaves and, for calls that report a count or a
+// code, the value it returns instead.
+struct FailureRule {
+  std::string call;
+  int64_t nth = 0;
+  DWORD error = 0;
+  std::optional<int64_t> result;
+};
+
+struct Window {
+  uintptr_t id = 0;  // the HWND value
+  std::u16string title;
+  LONG style = 0;
+  DWORD processId = 0;
+  DWORD threadId = 0;
+  bool visible = true;
+  bool minimized = false;
+  bool destroyed = false;
+};
+
+struct Process {
+  DWORD id = 0;
+  std::u16string imagePath;
+  bool canOpen = true;   // OpenProcess with PROCESS_QUERY_LIMITED_INFORMATION succeeds
+  bool canQuery = true;  // QueryFullProcessImageNameW succeeds
+};
+
+class Desktop;
+using Action = std::function<void(Desktop&)>;
+
+// A scripted change of the desktop: before the nth call of a name, or when the virtual
+// clock reaches a tick count. Each fires once.
+struct Trigger {
+  std::string beforeCall;  // empty for a trigger by time
+  int64_t nth = 1;
+  ULONGLONG at = 0;
+  Action action;
+  bool fired = false;
+};
+
+class WINSIM_EXPORT Desktop {
+ public:
+  static Desktop& Get();
+
+  // Back to an empty desktop: no windows, no processes, an empty log, nothing scripted,
+  // and the clock at startTick.
+  void Reset(ULONGLONG startTick);
+
+  Window* FindWindow(HWND window);  // null for unknown and destroyed windows
+  Window* FindWindowById(uintptr_t id);
+  Process* FindProcess(DWORD id);
+
+  // Moves the clock forward and fires the triggers that come due on the way, in order.
+  void Advance(ULONGLONG milliseconds);
+
+  std::recursive_mutex mutex;
+
+  ULONGLONG now = 0;
+  std::vector<Window> windows;  // in enumeration order
+  std::map<DWORD, Process> processes;
+
+  std::vector<LogEntry> log;
+  std::map<std::string, int64_t> callCounts;
+  std::vector<FailureRule> failures;
+  std::vector<Trigger> triggers;
+
+  // Accounting: process handles given out by OpenProcess and not yet closed.
+  std::map<uintptr_t, DWORD> openProcessHandles;
+  uintptr_t nextHandle = 0x1000;
+};
+
+// The start of one simulated call; see the file comment. Holds the desktop lock until it
+// is destroyed or Unlock is called.
+class WINSIM_EXPORT Call {
+ public:
+  Call(const char* name, Fields arguments);
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  Desktop& desktop() { return desktop_; }
+  // The scripted failure of this call, if any. The caller returns its failure value and
+  // leaves rule->error as the last error (Fail does that).
+  const FailureRule* failure() const { return failure_; }
+  // Sets the thread's last error from the failure rule; returns the rule.
+  const FailureRule* Fail();
+  // Adds a result field to this call's log entry.
+  void Result(const std::string& name, Value value);
+  void Unlock();
+
+ private:
+  Desktop& desktop_;
+  std::unique_lock<std::recursive_mutex> lock_;
+  size_t entry_;
+  const FailureRule* failure_ = nullptr;
+};
+
+// The calling thread's last-error value, without logging (for the simulated functions).
+WINSIM_EXPORT void SetThreadError(DWORD code);
+WINSIM_EXPORT DWORD ThreadError();
+// The calling thread's simulated thread id, without logging.
+WINSIM_EXPORT DWORD CurrentThreadId();
+
+inline HWND ToHwnd(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+inline uintptr_t FromHwnd(HWND window) { return reinterpret_cast<uintptr_t>(window); }
+
+}  // namespace winsim

@@ -1,0 +1,102 @@
+// Top-level windows: enumeration, style, title, owner and show state.
+#include <algorithm>
+#include <vector>
+
+#include "platform/sim/desktop.h"
+
+using winsim::Call;
+using winsim::FromHwnd;
+using winsim::ToHwnd;
+
+namespace {
+
+// The window a call is about, or null with ERROR_INVALID_WINDOW_HANDLE as Windows
+// leaves it for a destroyed or unknown handle.
+winsim::Window* WindowOrError(Call& call, HWND window) {
+  winsim::Window* found = call.desktop().FindWindow(window);
+  if (!found) winsim::SetThreadError(ERROR_INVALID_WINDOW_HANDLE);
+  return found;
+}
+
+}  // namespace
+
+BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM param) {
+  Call call("EnumWindows", {});
+  if (call.Fail()) return FALSE;
+  std::vector<HWND> snapshot;
+  for (const winsim::Window& w : call.desktop().windows) {
+    if (!w.destroyed) snapshot.push_back(ToHwnd(w.id));
+  }
+  // The callback runs without the desktop lock, so that it can call back in and so that
+  // scripted changes between two windows' turns behave as on a live desktop.
+  call.Unlock();
+  for (HWND window : snapshot) {
+    if (!proc(window, param)) return FALSE;
+  }
+  return TRUE;
+}
+
+LONG WINAPI GetWindowLongW(HWND window, int index) {
+  Call call("GetWindowLongW", {{"window", FromHwnd(window)}, {"index", index}});
+  if (call.Fail()) return 0;
+  winsim::Window* w = WindowOrError(call, window);
+  if (!w) return 0;
+  if (index != GWL_STYLE) {
+    winsim::SetThreadError(ERROR_INVALID_PARAMETER);  // the only index the modules read
+    return 0;
+  }
+  return w->style | (w->visible ? WS_VISIBLE : 0);
+}
+
+int WINAPI GetWindowTextW(HWND window, LPWSTR text, int size) {
+  Call call("GetWindowTextW", {{"window", FromHwnd(window)}, {"size", size}});
+  if (size > 0) text[0] = 0;
+  if (call.Fail()) return 0;
+  winsim::Window* w = WindowOrError(call, window);
+  if (!w || size <= 0) return 0;
+  // Cut to the buffer like Windows: code units, a surrogate pair may be split.
+  const size_t n = std::min<size_t>(w->title.size(), static_cast<size_t>(size - 1));
+  w->title.copy(text, n);
+  text[n] = 0;
+  call.Result("length", static_cast<int>(n));
+  return static_cast<int>(n);
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId) {
+  Call call("GetWindowThreadProcessId", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return 0;
+  winsim::Window* w = WindowOrError(call, window);
+  if (!w) return 0;
+  if (processId) *processId = w->processId;
+  call.Result("processId", w->processId);
+  call.Result("threadId", w->threadId);
+  return w->threadId;
+}
+
+BOOL WINAPI IsIconic(HWND window) {
+  Call call("IsIconic", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return FALSE;
+  winsim::Window* w = call.desktop().FindWindow(window);
+  return w && w->minimized ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsWindowVisible(HWND window) {
+  Call call("IsWindowVisible", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return FALSE;
+  winsim::Window* w = call.desktop().FindWindow(window);
+  return w && w->visible ? TRUE : FALSE;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command) {
+  Call call("ShowWindow", {{"window", FromHwnd(window)}, {"command", command}});
+  winsim::Window* w = call.desktop().FindWindow(window);
+  if (!w) return FALSE;
+  // The result is whether the window was visible before the call.
+  const BOOL wasVisible = w->visible ? TRUE : FALSE;
+  if (call.Fail()) return wasVisible;
+  if (command == SW_RESTORE) {
+    w->minimized = false;
+    w->visible = true;
+  }
+  return wasVisible;
+}

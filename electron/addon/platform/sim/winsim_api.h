@@ -1,0 +1,160 @@
+// Our own declarations of the part of the Windows API that the modules call, for builds
+// on machines without Windows. libwinsim implements each of them against the simulated
+// desktop (desktop.h). Types keep their Windows sizes: long is 64 bits and wchar_t 32 on
+// Linux, so the fixed-width types are spelled out here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define WINAPI
+#define CALLBACK
+#define WINSIM_EXPORT __attribute__((visibility("default")))
+
+using BOOL = int32_t;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using SHORT = int16_t;
+using USHORT = uint16_t;
+using INT = int32_t;
+using UINT = uint32_t;
+using LONG = int32_t;
+using ULONG = uint32_t;
+using DWORD = uint32_t;
+using HRESULT = int32_t;
+using ULONGLONG = uint64_t;
+using LONG_PTR = intptr_t;
+using ULONG_PTR = uintptr_t;
+using LPARAM = intptr_t;
+using WPARAM = uintptr_t;
+using WCHAR = char16_t;
+using CHAR = char;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
+using LPSTR = CHAR*;
+using LPCSTR = const CHAR*;
+using LPBOOL = BOOL*;
+using LPDWORD = DWORD*;
+using PDWORD = DWORD*;
+using LPWORD = WORD*;
+using PVOID = void*;
+using LPVOID = void*;
+using HANDLE = void*;
+using HLOCAL = void*;
+using va_list_ptr = void*;
+
+struct HWND__;
+using HWND = HWND__*;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+#define TEXT(text) u##text
+
+static_assert(sizeof(HRESULT) == 4, "HRESULT is 32 bits on Windows");
+static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4, "DWORD and LONG are 32 bits on Windows");
+static_assert(sizeof(WCHAR) == 2, "WCHAR is one UTF-16 code unit");
+
+#define WINSIM_CONSTANT(type, name, value) constexpr type name = value;
+#include "platform/sim/constants.inc"
+#undef WINSIM_CONSTANT
+
+// ---- Synthesized input -----------------------------------------------------------------
+
+struct MOUSEINPUT {
+  LONG dx;
+  LONG dy;
+  DWORD mouseData;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+
+struct KEYBDINPUT {
+  WORD wVk;
+  WORD wScan;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+
+struct HARDWAREINPUT {
+  DWORD uMsg;
+  WORD wParamL;
+  WORD wParamH;
+};
+
+struct INPUT {
+  DWORD type;
+  union {
+    MOUSEINPUT mi;
+    KEYBDINPUT ki;
+    HARDWAREINPUT hi;
+  };
+};
+using LPINPUT = INPUT*;
+
+static_assert(sizeof(INPUT) == 40, "INPUT is 40 bytes on Windows x64");
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+// ---- user32 ------------------------------------------------------------------------------
+
+using WNDENUMPROC = BOOL(CALLBACK*)(HWND, LPARAM);
+
+// Calls the procedure for each top-level window in enumeration order until it returns
+// FALSE. The set of windows is taken when the call starts, as Windows does.
+WINSIM_EXPORT BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM param);
+// GWL_STYLE only. 0 with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
+WINSIM_EXPORT LONG WINAPI GetWindowLongW(HWND window, int index);
+// Copies at most size - 1 code units and a terminator; returns the count copied.
+WINSIM_EXPORT int WINAPI GetWindowTextW(HWND window, LPWSTR text, int size);
+// Returns the owning thread id (0 for a window that does not exist, leaving *processId).
+WINSIM_EXPORT DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD processId);
+WINSIM_EXPORT BOOL WINAPI IsIconic(HWND window);
+WINSIM_EXPORT BOOL WINAPI IsWindowVisible(HWND window);
+WINSIM_EXPORT BOOL WINAPI ShowWindow(HWND window, int command);
+
+WINSIM_EXPORT HWND WINAPI GetForegroundWindow();
+WINSIM_EXPORT BOOL WINAPI SetForegroundWindow(HWND window);
+WINSIM_EXPORT BOOL WINAPI BringWindowToTop(HWND window);
+WINSIM_EXPORT HWND WINAPI SetActiveWindow(HWND window);
+WINSIM_EXPORT HWND WINAPI SetFocus(HWND window);
+WINSIM_EXPORT BOOL WINAPI AttachThreadInput(DWORD attachingThread, DWORD attachedToThread, BOOL attach);
+WINSIM_EXPORT BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID value, UINT flags);
+WINSIM_EXPORT SHORT WINAPI GetAsyncKeyState(int key);
+WINSIM_EXPORT UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
+WINSIM_EXPORT BOOL WINAPI SetCursorPos(int x, int y);
+
+// ---- kernel32 ----------------------------------------------------------------------------
+
+// A null handle with the last error set when the process is unknown or may not be opened.
+// The caller owns a returned handle and gives it back with CloseHandle.
+WINSIM_EXPORT HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD processId);
+// On entry *size is the buffer size in code units; on success the path length.
+// A path that does not fit with its terminator fails with ERROR_INSUFFICIENT_BUFFER.
+WINSIM_EXPORT BOOL WINAPI QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name,
+                                                     PDWORD size);
+WINSIM_EXPORT BOOL WINAPI CloseHandle(HANDLE handle);
+
+WINSIM_EXPORT DWORD WINAPI GetLastError();
+WINSIM_EXPORT void WINAPI SetLastError(DWORD code);
+WINSIM_EXPORT DWORD WINAPI GetCurrentThreadId();
+
+// The simulated desktop's virtual clock: Sleep advances it at once instead of waiting.
+WINSIM_EXPORT ULONGLONG WINAPI GetTickCount64();
+WINSIM_EXPORT void WINAPI Sleep(DWORD milliseconds);
+
+// CP_UTF8 only. Ill-formed input becomes U+FFFD, as on Windows.
+WINSIM_EXPORT int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int size,
+                                             LPWSTR wide, int wideSize);
+WINSIM_EXPORT int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int size,
+                                             LPSTR text, int textSize, LPCSTR defaultChar,
+                                             LPBOOL usedDefaultChar);
+// CT_CTYPE1 only, and of its classes only C1_DIGIT (the decimal digits of the Unicode
+// character database) is modelled.
+WINSIM_EXPORT BOOL WINAPI GetStringTypeW(DWORD infoType, LPCWSTR text, int size, LPWORD types);

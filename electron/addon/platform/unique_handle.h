@@ -1,0 +1,25 @@
+// Owner of a kernel handle that is given back with CloseHandle, such as a process
+// handle from OpenProcess. A process handle is invalid only when null (unlike file
+// handles, whose invalid value is INVALID_HANDLE_VALUE), so null means "owns nothing".
+#pragma once
+
+#include "platform/windows_api.h"
+
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  ~UniqueHandle() { reset(); }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void reset() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};

@@ -1,0 +1,14 @@
+// Which Medistar patient window is open, as plain C++ for the module's job.
+#pragma once
+
+#include <string>
+
+#include "common/text.h"
+
+// A patient window title: longer than 10 code units, "T" and a digit at the start,
+// "MEDISTAR" in capitals somewhere.
+bool IsPatientWindowTitle(const WideString& title);
+
+// The title of the Medistar patient window in UTF-8, read once more after the search;
+// "" when there is no such window or its title reads back empty.
+std::string ReadPatientWindowTitle();

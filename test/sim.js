@@ -1,0 +1,25 @@
+'use strict';
+// Loads the linux-sim build: the modules under test and winsim.node, which sets the
+// scene of the simulated desktop and reads back its log and accounting.
+const path = require('node:path');
+
+const buildDir = process.env.VELMORA_SIM_BUILD || path.join(__dirname, '..', 'build', 'linux-sim');
+
+function load(name) {
+  return require(path.join(buildDir, `${name}.node`));
+}
+
+const winsim = load('winsim');
+
+// The log entries of the named calls, in order.
+function calls(...names) {
+  return winsim.log().filter((entry) => names.includes(entry.call));
+}
+
+// The desktop's accounting must show nothing left behind.
+function leftBehind() {
+  const accounting = winsim.accounting();
+  return Object.fromEntries(Object.entries(accounting).filter(([, value]) => value !== 0));
+}
+
+module.exports = { buildDir, load, winsim, calls, leftBehind };
