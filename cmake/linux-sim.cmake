@@ -6,14 +6,17 @@ add_library(winsim SHARED
   ${SIM_DIR}/desktop.cc
   ${SIM_DIR}/windows.cc
   ${SIM_DIR}/processes.cc
-  ${SIM_DIR}/text.cc)
+  ${SIM_DIR}/text.cc
+  ${SIM_DIR}/foreground.cc
+  ${SIM_DIR}/input.cc)
 target_include_directories(winsim PUBLIC ${ADDON_DIR})
 target_compile_options(winsim PRIVATE -Wall -Wextra)
 
 # The tests' control add-on; it shares libwinsim, and so the desktop, with the modules.
 add_library(winsim-control MODULE
   ${SIM_DIR}/control.cc
-  ${SIM_DIR}/control_extensions.cc)
+  ${SIM_DIR}/control_extensions.cc
+  ${SIM_DIR}/control_input.cc)
 set_target_properties(winsim-control PROPERTIES PREFIX "" OUTPUT_NAME winsim SUFFIX ".node"
   BUILD_RPATH "$ORIGIN")
 target_link_libraries(winsim-control PRIVATE napi_config winsim)
@@ -28,3 +31,4 @@ function(velmora_platform_addon name)
   # Exactly the two registration symbols leave the library, as on Windows.
   target_link_options(${name} PRIVATE "-Wl,--version-script=${EXPORTS_MAP}")
 endfunction()
+

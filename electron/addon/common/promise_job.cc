@@ -1,5 +1,12 @@
 #include "common/promise_job.h"
 
+#include "common/job_line.h"
+
+void PromiseJob::OnExecute(Napi::Env env) {
+  Napi::AsyncWorker::OnExecute(env);
+  if (line_ != nullptr) line_->Finished();
+}
+
 Napi::Value QueueJob(Napi::Env env, PromiseJob* job) {
   if (env.IsExceptionPending()) {
     delete job;

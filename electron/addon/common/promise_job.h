@@ -5,6 +5,8 @@
 
 #include <napi.h>
 
+class JobLine;
+
 class PromiseJob : public Napi::AsyncWorker {
  public:
   Napi::Promise Promise() const { return deferred_.Promise(); }
@@ -18,6 +20,13 @@ class PromiseJob : public Napi::AsyncWorker {
   void OnError(const Napi::Error& error) override { deferred_.Reject(error.Value()); }
 
   Napi::Promise::Deferred deferred_;
+
+ private:
+  friend class JobLine;
+  // Runs Execute; a job that waited in a line then lets the next job of the line start.
+  void OnExecute(Napi::Env env) override;
+
+  JobLine* line_ = nullptr;
 };
 
 // Hands a job that the caller just created with new to the host's work queue and returns

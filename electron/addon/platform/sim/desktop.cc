@@ -36,6 +36,15 @@ void Desktop::Reset(ULONGLONG startTick) {
   triggers.clear();
   openProcessHandles.clear();
   nextHandle = 0x1000;
+  foregroundWindow = 0;
+  foregroundRefusals.clear();
+  foregroundAttempts.clear();
+  threadAttachments.clear();
+  foregroundLockTimeout = sceneForegroundLockTimeout = 200000;
+  keysDown.clear();
+  cursor = POINT{0, 0};
+  inputRealDelayMs = 0;
+  inputListeners.clear();
 }
 
 Window* Desktop::FindWindow(HWND window) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,26 @@ class WINSIM_EXPORT Desktop {
   // Accounting: process handles given out by OpenProcess and not yet closed.
   std::map<uintptr_t, DWORD> openProcessHandles;
   uintptr_t nextHandle = 0x1000;
+
+  // ---- Foreground, thread input, keyboard and synthesized input (foreground.cc,
+  // input.cc, control_input.cc) ----
+  uintptr_t foregroundWindow = 0;  // HWND value; 0: no foreground window
+  // SetForegroundWindow refusals still to come per window (absent: granted at once,
+  // negative: refused for good), and the number of attempts made on it.
+  std::map<uintptr_t, int64_t> foregroundRefusals;
+  std::map<uintptr_t, int64_t> foregroundAttempts;
+  // AttachThreadInput(attaching, attachedTo, TRUE) calls not yet undone, one per call.
+  std::multiset<std::pair<DWORD, DWORD>> threadAttachments;
+  DWORD foregroundLockTimeout = 200000;       // the desktop's current value
+  DWORD sceneForegroundLockTimeout = 200000;  // the value the scene started with
+  std::set<int> keysDown;                      // virtual-key codes held down
+  POINT cursor{0, 0};
+  // Real milliseconds SendInput waits after delivering, without the lock, so that the
+  // input of two threads can interleave as it would on a live desktop.
+  DWORD inputRealDelayMs = 0;
+  // Called for each event SendInput delivers, under the desktop lock, after the
+  // foreground and key state have taken it in.
+  std::vector<std::function<void(Desktop&, const INPUT&)>> inputListeners;
 };
 
 // The start of one simulated call; see the file comment. Holds the desktop lock until it

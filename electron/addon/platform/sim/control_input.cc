@@ -1,0 +1,62 @@
+#include "platform/sim/control_input.h"
+
+#include "platform/sim/control.h"
+
+namespace winsim::control {
+
+void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
+  desktop.foregroundWindow = static_cast<uintptr_t>(Int(scene, "foreground", 0));
+  desktop.foregroundLockTimeout = desktop.sceneForegroundLockTimeout =
+      static_cast<DWORD>(Int(scene, "foregroundLockTimeout", 200000));
+  desktop.inputRealDelayMs = static_cast<DWORD>(Int(scene, "inputRealDelayMs", 0));
+  Napi::Value keys = scene.Get("keysDown");
+  if (keys.IsArray()) {
+    Napi::Array array = keys.As<Napi::Array>();
+    for (uint32_t i = 0; i < array.Length(); ++i) {
+      Napi::Value key = array.Get(i);
+      if (key.IsNumber()) desktop.keysDown.insert(key.As<Napi::Number>().Int32Value());
+    }
+  }
+  Napi::Value cursor = scene.Get("cursor");
+  if (cursor.IsObject()) {
+    const Napi::Object c = cursor.As<Napi::Object>();
+    desktop.cursor = POINT{static_cast<LONG>(Int(c, "x", 0)), static_cast<LONG>(Int(c, "y", 0))};
+  }
+  ForEach(scene, "windows", [&](Napi::Object o) {
+    const uintptr_t id = static_cast<uintptr_t>(Int(o, "id", 0));
+    if (Flag(o, "foregroundNever", false)) {
+      desktop.foregroundRefusals[id] = -1;
+    } else if (Int(o, "foregroundGrantedAfter", 0) > 0) {
+      desktop.foregroundRefusals[id] = Int(o, "foregroundGrantedAfter", 0);
+    }
+  });
+}
+
+void AddInputAccounting(Napi::Object& out, Desktop& desktop) {
+  const Napi::Env env = out.Env();
+  out.Set("threadAttachments", Napi::Number::New(env, desktop.threadAttachments.size()));
+  out.Set("lockTimeoutNotRestored",
+          Napi::Number::New(env, desktop.foregroundLockTimeout !=
+                                         desktop.sceneForegroundLockTimeout ? 1 : 0));
+}
+
+Action InputAction(const std::string& kind, const Napi::Object& event) {
+  if (kind == "setForeground") {
+    const uintptr_t id = static_cast<uintptr_t>(Int(event, "window", 0));
+    return [id](Desktop& d) { d.foregroundWindow = id; };
+  }
+  if (kind == "keyDown" || kind == "keyUp") {
+    const int key = static_cast<int>(Int(event, "key", 0));
+    const bool down = kind == "keyDown";
+    return [key, down](Desktop& d) {
+      if (down) {
+        d.keysDown.insert(key);
+      } else {
+        d.keysDown.erase(key);
+      }
+    };
+  }
+  return nullptr;
+}
+
+}  // namespace winsim::control

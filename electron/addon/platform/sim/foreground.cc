@@ -1,0 +1,141 @@
+// The foreground window, activation, thread-input attachment and the foreground lock
+// timeout.
+//
+// Whether SetForegroundWindow is granted is scripted per window by the scene (Windows
+// decides by rules the caller cannot see: the foreground lock, who had the last input,
+// whether the caller owns the foreground): granted at once, after a number of refused
+// attempts, or never. The calls around it (BringWindowToTop, SetActiveWindow, SetFocus)
+// never move the foreground from a thread that is not the foreground thread, so they
+// only log.
+#include "platform/sim/desktop.h"
+
+using winsim::Call;
+using winsim::FromHwnd;
+using winsim::ToHwnd;
+
+namespace {
+
+// Whether the thread has a message queue: a simulated thread that called into the
+// desktop, or a scene thread that owns a window (destroying a window does not end its
+// thread).
+bool ThreadExists(winsim::Desktop& desktop, DWORD thread) {
+  if (thread == winsim::CurrentThreadId()) return true;
+  for (const winsim::Window& w : desktop.windows) {
+    if (w.threadId == thread) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HWND WINAPI GetForegroundWindow() {
+  Call call("GetForegroundWindow", {});
+  if (call.Fail()) return nullptr;
+  winsim::Desktop& desktop = call.desktop();
+  const winsim::Window* w = desktop.FindWindow(ToHwnd(desktop.foregroundWindow));
+  const uintptr_t id = w ? w->id : 0;
+  call.Result("window", static_cast<uint64_t>(id));
+  return ToHwnd(id);
+}
+
+BOOL WINAPI SetForegroundWindow(HWND window) {
+  Call call("SetForegroundWindow", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return FALSE;
+  winsim::Desktop& desktop = call.desktop();
+  winsim::Window* w = desktop.FindWindow(window);
+  if (!w) {
+    winsim::SetThreadError(ERROR_INVALID_WINDOW_HANDLE);
+    call.Result("granted", false);
+    return FALSE;
+  }
+  ++desktop.foregroundAttempts[w->id];
+  bool granted = true;
+  auto refusals = desktop.foregroundRefusals.find(w->id);
+  if (refusals != desktop.foregroundRefusals.end() && refusals->second != 0) {
+    granted = false;
+    if (refusals->second > 0) --refusals->second;
+  }
+  // A refused call leaves the last error untouched, as Windows does.
+  if (granted) desktop.foregroundWindow = w->id;
+  call.Result("granted", granted);
+  return granted ? TRUE : FALSE;
+}
+
+BOOL WINAPI BringWindowToTop(HWND window) {
+  Call call("BringWindowToTop", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return FALSE;
+  if (!call.desktop().FindWindow(window)) {
+    winsim::SetThreadError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND WINAPI SetActiveWindow(HWND window) {
+  Call call("SetActiveWindow", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return nullptr;
+  if (!call.desktop().FindWindow(window)) {
+    winsim::SetThreadError(ERROR_INVALID_WINDOW_HANDLE);
+  }
+  // The calling thread had no active window of its own to report.
+  return nullptr;
+}
+
+HWND WINAPI SetFocus(HWND window) {
+  Call call("SetFocus", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return nullptr;
+  if (window && !call.desktop().FindWindow(window)) {
+    winsim::SetThreadError(ERROR_INVALID_WINDOW_HANDLE);
+  }
+  return nullptr;
+}
+
+BOOL WINAPI AttachThreadInput(DWORD attachingThread, DWORD attachedToThread, BOOL attach) {
+  Call call("AttachThreadInput",
+            {{"attaching", attachingThread}, {"attachedTo", attachedToThread}, {"attach", attach != 0}});
+  if (call.Fail()) return FALSE;
+  winsim::Desktop& desktop = call.desktop();
+  const std::pair<DWORD, DWORD> pair(attachingThread, attachedToThread);
+  // A thread cannot attach to itself, and both threads need a message queue.
+  if (attachingThread == attachedToThread || !ThreadExists(desktop, attachingThread) ||
+      !ThreadExists(desktop, attachedToThread)) {
+    winsim::SetThreadError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (attach) {
+    desktop.threadAttachments.insert(pair);
+    return TRUE;
+  }
+  auto found = desktop.threadAttachments.find(pair);
+  if (found == desktop.threadAttachments.end()) {
+    winsim::SetThreadError(ERROR_INVALID_PARAMETER);  // detaching what was never attached
+    return FALSE;
+  }
+  desktop.threadAttachments.erase(found);
+  return TRUE;
+}
+
+BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID value, UINT flags) {
+  Call call("SystemParametersInfoW", {{"action", action}, {"param", param}, {"flags", flags}});
+  winsim::Desktop& desktop = call.desktop();
+  if (action == SPI_SETFOREGROUNDLOCKTIMEOUT) {
+    // The new value travels in the pointer argument itself.
+    call.Result("value", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
+  }
+  if (call.Fail()) return FALSE;
+  if (action == SPI_GETFOREGROUNDLOCKTIMEOUT) {
+    if (!value) {
+      winsim::SetThreadError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *static_cast<DWORD*>(value) = desktop.foregroundLockTimeout;
+    call.Result("value", desktop.foregroundLockTimeout);
+    return TRUE;
+  }
+  if (action == SPI_SETFOREGROUNDLOCKTIMEOUT) {
+    desktop.foregroundLockTimeout = static_cast<DWORD>(reinterpret_cast<uintptr_t>(value));
+    return TRUE;
+  }
+  winsim::SetThreadError(ERROR_INVALID_PARAMETER);  // no other setting is modelled
+  return FALSE;
+}

@@ -1,0 +1,114 @@
+// Synthesized input, key state and the cursor.
+//
+// SendInput logs its own entry (count, size, inserted) followed by one "input" entry per
+// record, in order: the record's fields, whether it was inserted, and for an inserted
+// event where it went (the foreground window and its process at that moment, and for a
+// mouse event the cursor position). A scripted failure inserts rule.result events
+// (default 0) and leaves rule.error as the last error, as a SendInput that UIPI or a
+// desktop switch cuts short does.
+#include <chrono>
+#include <thread>
+
+#include "platform/sim/desktop.h"
+
+using winsim::Call;
+
+namespace {
+
+void LogRecord(winsim::Desktop& desktop, const INPUT& input, int index, bool inserted) {
+  winsim::LogEntry entry;
+  entry.call = "input";
+  entry.time = desktop.now;
+  entry.thread = winsim::CurrentThreadId();
+  winsim::Fields& f = entry.fields;
+  f.emplace_back("index", index);
+  f.emplace_back("type", input.type);
+  if (input.type == INPUT_KEYBOARD) {
+    f.emplace_back("wVk", input.ki.wVk);
+    f.emplace_back("wScan", input.ki.wScan);
+    f.emplace_back("dwFlags", input.ki.dwFlags);
+    f.emplace_back("time", input.ki.time);
+    f.emplace_back("dwExtraInfo", static_cast<uint64_t>(input.ki.dwExtraInfo));
+  } else if (input.type == INPUT_MOUSE) {
+    f.emplace_back("dx", static_cast<int64_t>(input.mi.dx));
+    f.emplace_back("dy", static_cast<int64_t>(input.mi.dy));
+    f.emplace_back("mouseData", input.mi.mouseData);
+    f.emplace_back("dwFlags", input.mi.dwFlags);
+    f.emplace_back("time", input.mi.time);
+    f.emplace_back("dwExtraInfo", static_cast<uint64_t>(input.mi.dwExtraInfo));
+  }
+  f.emplace_back("inserted", inserted);
+  if (inserted) {
+    const winsim::Window* target = desktop.FindWindowById(desktop.foregroundWindow);
+    const bool live = target && !target->destroyed;
+    f.emplace_back("window", static_cast<uint64_t>(live ? target->id : 0));
+    f.emplace_back("processId", live ? target->processId : 0u);
+    if (input.type == INPUT_MOUSE) {
+      f.emplace_back("x", static_cast<int64_t>(desktop.cursor.x));
+      f.emplace_back("y", static_cast<int64_t>(desktop.cursor.y));
+    }
+  }
+  desktop.log.push_back(std::move(entry));
+}
+
+// What an inserted event changes on the desktop before the listeners see it.
+void Deliver(winsim::Desktop& desktop, const INPUT& input) {
+  if (input.type == INPUT_KEYBOARD && (input.ki.dwFlags & KEYEVENTF_UNICODE) == 0) {
+    // Synthesized key-ups release the async key state, as on Windows.
+    if (input.ki.dwFlags & KEYEVENTF_KEYUP) {
+      desktop.keysDown.erase(input.ki.wVk);
+    } else {
+      desktop.keysDown.insert(input.ki.wVk);
+    }
+  }
+  // A listener may register another; index so that the vector may grow meanwhile.
+  for (size_t i = 0; i < desktop.inputListeners.size(); ++i) {
+    auto listener = desktop.inputListeners[i];
+    listener(desktop, input);
+  }
+}
+
+}  // namespace
+
+UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
+  Call call("SendInput", {{"count", count}, {"size", size}});
+  winsim::Desktop& desktop = call.desktop();
+  // Windows checks the record size before anything else: a caller built against another
+  // INPUT layout gets nothing inserted.
+  if (size != static_cast<int>(sizeof(INPUT))) {
+    winsim::SetThreadError(ERROR_INVALID_PARAMETER);
+    call.Result("inserted", 0);
+    return 0;
+  }
+  UINT insert = count;
+  if (const winsim::FailureRule* rule = call.Fail()) {
+    const int64_t n = rule->result.value_or(0);
+    insert = n < 0 ? 0 : (static_cast<uint64_t>(n) < count ? static_cast<UINT>(n) : count);
+  }
+  call.Result("inserted", insert);
+  for (UINT i = 0; i < count; ++i) {
+    const bool inserted = i < insert;
+    LogRecord(desktop, inputs[i], static_cast<int>(i), inserted);
+    if (inserted) Deliver(desktop, inputs[i]);
+  }
+  const DWORD delay = desktop.inputRealDelayMs;
+  call.Unlock();
+  if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  return insert;
+}
+
+SHORT WINAPI GetAsyncKeyState(int key) {
+  Call call("GetAsyncKeyState", {{"key", key}});
+  if (call.Fail()) return 0;
+  // Only the "down now" bit is modelled; the "pressed since the last call" bit stays 0.
+  const SHORT state = call.desktop().keysDown.count(key) ? static_cast<SHORT>(0x8000) : 0;
+  call.Result("state", static_cast<int>(state));
+  return state;
+}
+
+BOOL WINAPI SetCursorPos(int x, int y) {
+  Call call("SetCursorPos", {{"x", x}, {"y", y}});
+  if (call.Fail()) return FALSE;
+  call.desktop().cursor = POINT{x, y};
+  return TRUE;
+}
