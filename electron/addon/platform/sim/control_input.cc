@@ -45,17 +45,6 @@ Action InputAction(const std::string& kind, const Napi::Object& event) {
     const uintptr_t id = static_cast<uintptr_t>(Int(event, "window", 0));
     return [id](Desktop& d) { d.foregroundWindow = id; };
   }
-  if (kind == "keyDown" || kind == "keyUp") {
-    const int key = static_cast<int>(Int(event, "key", 0));
-    const bool down = kind == "keyDown";
-    return [key, down](Desktop& d) {
-      if (down) {
-        d.keysDown.insert(key);
-      } else {
-        d.keysDown.erase(key);
-      }
-    };
-  }
   return nullptr;
 }
 

@@ -1,11 +1,14 @@
 // winsim.node's share of the foreground, thread input, key state and synthesized input:
 //
-//   scene: { foreground: windowId, foregroundLockTimeout: 200000, keysDown: [0xA1, ...],
-//            cursor: { x, y }, inputRealDelayMs: 0,
-//            windows: [{ ..., foregroundGrantedAfter: n | foregroundNever: true }] }
-//   accounting: { threadAttachments, lockTimeoutNotRestored }
-//   events: { do: 'setForeground', window: id (0: none) },
-//           { do: 'keyDown' | 'keyUp', key: code }
+//   scene: { foreground: windowId (absent or 0: none), foregroundLockTimeout: 200000,
+//            keysDown: [0xA1, ...], cursor: { x, y },
+//            inputRealDelayMs: 0,   // real pause after each SendInput, see desktop.h
+//            windows: [{ ..., foregroundGrantedAfter: n,   // n refused SetForegroundWindow
+//                                                          // calls, then granted
+//                        foregroundNever: true }] }        // refused for good
+//   accounting: { threadAttachments (attachments not undone),
+//                 lockTimeoutNotRestored (1 while the lock timeout differs from the scene's) }
+//   events: { do: 'setForeground', window: id (0: none) }   // the user switches programs
 #pragma once
 
 #include <napi.h>

@@ -51,14 +51,33 @@ void LogRecord(winsim::Desktop& desktop, const INPUT& input, int index, bool ins
   desktop.log.push_back(std::move(entry));
 }
 
+// The left and right keys behind a generic modifier code (VK_SHIFT: VK_LSHIFT and
+// VK_RSHIFT, ...); none for other keys.
+struct Sides {
+  int left;
+  int right;
+};
+Sides SidesOf(int key) {
+  switch (key) {
+    case VK_SHIFT: return {VK_LSHIFT, VK_RSHIFT};
+    case VK_CONTROL: return {VK_LCONTROL, VK_RCONTROL};
+    case VK_MENU: return {VK_LMENU, VK_RMENU};
+    default: return {-1, -1};
+  }
+}
+
 // What an inserted event changes on the desktop before the listeners see it.
 void Deliver(winsim::Desktop& desktop, const INPUT& input) {
   if (input.type == INPUT_KEYBOARD && (input.ki.dwFlags & KEYEVENTF_UNICODE) == 0) {
-    // Synthesized key-ups release the async key state, as on Windows.
+    // Synthesized key events change the async key state, as on Windows. A generic
+    // modifier code without a scan code stands for the left key.
+    const int key = input.ki.wVk;
+    const int left = SidesOf(key).left;
     if (input.ki.dwFlags & KEYEVENTF_KEYUP) {
-      desktop.keysDown.erase(input.ki.wVk);
+      desktop.keysDown.erase(key);
+      desktop.keysDown.erase(left);
     } else {
-      desktop.keysDown.insert(input.ki.wVk);
+      desktop.keysDown.insert(left >= 0 ? left : key);
     }
   }
   // A listener may register another; index so that the vector may grow meanwhile.
@@ -101,7 +120,11 @@ SHORT WINAPI GetAsyncKeyState(int key) {
   Call call("GetAsyncKeyState", {{"key", key}});
   if (call.Fail()) return 0;
   // Only the "down now" bit is modelled; the "pressed since the last call" bit stays 0.
-  const SHORT state = call.desktop().keysDown.count(key) ? static_cast<SHORT>(0x8000) : 0;
+  // A generic modifier code is down while either of its keys is.
+  const std::set<int>& down = call.desktop().keysDown;
+  const Sides sides = SidesOf(key);
+  const bool isDown = down.count(key) || down.count(sides.left) || down.count(sides.right);
+  const SHORT state = isDown ? static_cast<SHORT>(0x8000) : 0;
   call.Result("state", static_cast<int>(state));
   return state;
 }

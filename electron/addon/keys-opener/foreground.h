@@ -1,0 +1,17 @@
+// Bringing another program's window to the foreground, and letting go of modifier keys
+// before typing into it.
+#pragma once
+
+#include "platform/windows_api.h"
+
+// Whether the foreground window, if there is one, belongs to the process.
+bool ForegroundBelongsTo(DWORD processId);
+
+// Tries to activate the window until any window of its process is in the foreground
+// (true) or 5000 ms have passed (false). Leaves no thread attachment and the foreground
+// lock timeout as it found it.
+bool ForceForeground(HWND window, DWORD processId);
+
+// Sends a key-up for every Shift, Ctrl, Alt and Windows key that is down, in one
+// SendInput call; nothing when none is down.
+void ReleaseHeldModifiers();

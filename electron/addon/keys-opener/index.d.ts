@@ -1,0 +1,32 @@
+// Types of keys-opener.node, the object that require() of the module returns.
+
+/**
+ * Timing of one call. A value that is not a number from 0 to 60000 (cut to an integer)
+ * falls back to its default; so does an `escapeCount` whose integer part is not 1 to 5.
+ */
+export interface KeysOpenOptions {
+  /** Pause after each Escape press but the last, in ms. Default 400. */
+  escapeDelayMs?: number;
+  /** Pause after the last Escape press, in ms. Default 600. */
+  afterEscapeDelayMs?: number;
+  /** Pause after each typed character, in ms; 0 for none. Default 25. */
+  interKeyDelayMs?: number;
+  /** Number of Escape presses, 1 to 5. Default 2. */
+  escapeCount?: number;
+}
+
+/**
+ * Makes Medistar show a patient: brings the Medistar window whose title contains
+ * `windowTitleMarker` (A to Z compared without regard to case) to the foreground, presses
+ * Escape, types `patientNumber` and presses Enter.
+ *
+ * Calls run one at a time in the order they were made. Resolves once Enter has gone out;
+ * rejects with an `Error` whose message tells the user which step failed.
+ *
+ * @throws {TypeError} when `windowTitleMarker` or `patientNumber` is not a string.
+ */
+export function openPatient(
+  windowTitleMarker: string,
+  patientNumber: string,
+  options?: KeysOpenOptions | null,
+): Promise<undefined>;

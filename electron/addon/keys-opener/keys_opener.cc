@@ -1,0 +1,98 @@
+// keys-opener: openPatient(windowTitleMarker, patientNumber, options?) makes Medistar
+// show a patient by typing into its window; the Promise resolves with undefined once
+// Enter has gone out.
+#include <napi.h>
+
+#include <string>
+#include <utility>
+
+#include "common/job_line.h"
+#include "common/promise_job.h"
+#include "common/text.h"
+#include "keys-opener/open_sequence.h"
+
+namespace {
+
+constexpr int32_t kMaxOptionValue = 60000;
+
+class KeysOpenJob : public PromiseJob {
+ public:
+  KeysOpenJob(Napi::Env env, WideString marker, WideString patientNumber,
+              const KeysOpenOptions& options)
+      : PromiseJob(env),
+        marker_(std::move(marker)),
+        patientNumber_(std::move(patientNumber)),
+        options_(options) {}
+
+ protected:
+  void Execute() override {
+    const std::string message = RunKeysOpenSequence(marker_, patientNumber_, options_);
+    if (!message.empty()) SetError(message);
+  }
+
+  void OnOK() override { deferred_.Resolve(Env().Undefined()); }
+
+ private:
+  WideString marker_;
+  WideString patientNumber_;
+  KeysOpenOptions options_;
+};
+
+// The option's value cut to an integer when it is a number from 0 to 60000, else the
+// default. Getters and proxy traps run, inherited properties count; a query the host
+// refuses leaves its exception pending and reads as the default (NaN and a failed
+// number read as 0).
+int32_t ReadNumberOption(const Napi::Object& options, const char* key, int32_t fallback) {
+  if (!options.Has(key)) return fallback;
+  const Napi::Value value = options.Get(key);
+  if (!value.IsNumber()) return fallback;
+  const double number = value.As<Napi::Number>().DoubleValue();
+  if (number < 0) return fallback;
+  if (number > kMaxOptionValue) return fallback;
+  // NaN passes both tests and reads as 0; converting it to an integer is undefined.
+  if (number != number) return 0;
+  return static_cast<int32_t>(number);  // cut toward zero
+}
+
+KeysOpenOptions ReadOptions(const Napi::Value& argument) {
+  KeysOpenOptions options;
+  // Anything but an object or a function (undefined, null, a number, a string) is
+  // ignored.
+  if (!argument.IsObject()) return options;
+  const Napi::Object object = argument.As<Napi::Object>();
+  options.escapeDelayMs = ReadNumberOption(object, "escapeDelayMs", options.escapeDelayMs);
+  options.afterEscapeDelayMs =
+      ReadNumberOption(object, "afterEscapeDelayMs", options.afterEscapeDelayMs);
+  options.interKeyDelayMs = ReadNumberOption(object, "interKeyDelayMs", options.interKeyDelayMs);
+  const int32_t escapeCount = ReadNumberOption(object, "escapeCount", options.escapeCount);
+  if (escapeCount >= 1 && escapeCount <= 5) options.escapeCount = escapeCount;
+  return options;
+}
+
+Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (info.Length() < 2 || !info[0].IsString() || !info[1].IsString()) {
+    Napi::TypeError::New(env,
+                         "Expected (windowTitleMarker: string, patientNumber: string, options?: object)")
+        .ThrowAsJavaScriptException();
+    return env.Null();
+  }
+  const KeysOpenOptions options = ReadOptions(info[2]);
+  // A getter or proxy trap of the options threw: the call throws that exception and
+  // nothing is done to Medistar.
+  if (env.IsExceptionPending()) return Napi::Value();
+  WideString marker = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
+  WideString patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
+  // In line: two calls that overlap would otherwise mix their keystrokes in the one
+  // input stream and their save and restore of the foreground lock timeout.
+  return QueueJobInLine(env, new KeysOpenJob(env, std::move(marker), std::move(patientNumber), options));
+}
+
+Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
+  exports.Set("openPatient", Napi::Function::New(env, OpenPatient));
+  return exports;
+}
+
+}  // namespace
+
+NODE_API_MODULE(keys_opener, InitModule)

@@ -1,0 +1,50 @@
+#include "keys-opener/keystrokes.h"
+
+#include <cstring>
+
+namespace {
+
+KeystrokeResult SendPress(const INPUT& down, const INPUT& up) {
+  // Down and up travel in one call so that no other input can come between them.
+  INPUT press[2] = {down, up};
+  // Cleared first: a SendInput that fails without setting an error reads as code 0, not
+  // as whatever an earlier call left.
+  SetLastError(ERROR_SUCCESS);
+  if (SendInput(2, press, sizeof(INPUT)) == 2) return {true, 0};
+  return {false, GetLastError()};
+}
+
+}  // namespace
+
+INPUT KeyboardRecord(WORD virtualKey, WORD scanCode, DWORD flags) {
+  INPUT input;
+  // The whole record, union padding included: a stray byte would be a different event.
+  std::memset(&input, 0, sizeof(input));
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = scanCode;
+  input.ki.dwFlags = flags;
+  return input;
+}
+
+KeystrokeResult SendKeyPress(WORD virtualKey) {
+  return SendPress(KeyboardRecord(virtualKey, 0, 0),
+                   KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP));
+}
+
+KeystrokeResult SendUnicodeUnit(WCHAR unit) {
+  const WORD scanCode = static_cast<WORD>(unit);
+  return SendPress(KeyboardRecord(0, scanCode, KEYEVENTF_UNICODE),
+                   KeyboardRecord(0, scanCode, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+}
+
+std::string KeystrokeFailureText(const std::string& step, DWORD error) {
+  std::string text = step + " failed (error " + std::to_string(error) + ")";
+  if (error == ERROR_ACCESS_DENIED) {
+    // User Interface Privilege Isolation: input from a process with lower rights than
+    // the target is dropped with this code.
+    text += ": Windows blocked the keystroke. This happens when Medistar runs with "
+            "administrator rights and Velmora does not - start both with the same rights.";
+  }
+  return text;
+}

@@ -1,0 +1,25 @@
+// Synthesized key presses through SendInput, and the message for a refused keystroke.
+#pragma once
+
+#include <string>
+
+#include "platform/windows_api.h"
+
+// Success, or the failure with the last-error value read right after SendInput (0 when
+// SendInput set none).
+struct KeystrokeResult {
+  bool succeeded;
+  DWORD error;
+};
+
+// A keyboard record with every field not given zero.
+INPUT KeyboardRecord(WORD virtualKey, WORD scanCode, DWORD flags);
+
+// Key-down and key-up of a virtual key in one SendInput call.
+KeystrokeResult SendKeyPress(WORD virtualKey);
+// Key-down and key-up of one UTF-16 code unit as Unicode input, whatever the keyboard
+// layout; a surrogate is sent as it is.
+KeystrokeResult SendUnicodeUnit(WCHAR unit);
+
+// "<step> failed (error <code>)", with an explanation for access denied.
+std::string KeystrokeFailureText(const std::string& step, DWORD error);

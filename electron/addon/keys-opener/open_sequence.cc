@@ -1,0 +1,59 @@
+#include "keys-opener/open_sequence.h"
+
+#include "keys-opener/foreground.h"
+#include "keys-opener/keystrokes.h"
+#include "medistar-window/medistar_window.h"
+
+namespace {
+
+constexpr DWORD kAfterRestoreMs = 300;
+constexpr DWORD kBeforeEnterMs = 200;
+
+}  // namespace
+
+std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
+                                const KeysOpenOptions& options) {
+  const HWND window = FindMedistarWindow(TitleContainsMarker(marker));
+  if (!window) {
+    return "Medistar window not found (m42t.exe window with '" + WideToUtf8(marker) +
+           "' in its title)";
+  }
+  // Asked again: the window may have closed since the search.
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (processId == 0) return "Medistar window disappeared before it could be activated";
+
+  if (IsIconic(window)) {
+    ShowWindow(window, SW_RESTORE);
+    Sleep(kAfterRestoreMs);
+  }
+  if (!ForceForeground(window, processId)) {
+    return "Medistar could not be brought to the foreground. Its window is open but stays "
+           "deactivated - click it once and try again.";
+  }
+  ReleaseHeldModifiers();
+
+  for (int32_t press = 1; press <= options.escapeCount; ++press) {
+    const KeystrokeResult sent = SendKeyPress(VK_ESCAPE);
+    if (!sent.succeeded) return KeystrokeFailureText("Sending the Escape key", sent.error);
+    Sleep(static_cast<DWORD>(press < options.escapeCount ? options.escapeDelayMs
+                                                         : options.afterEscapeDelayMs));
+  }
+  // The foreground is tested only here and before Enter: the user may switch programs
+  // during the pauses, and keys typed meanwhile went to whatever was in front.
+  if (!ForegroundBelongsTo(processId)) {
+    return "Medistar lost the foreground before the patient number could be typed";
+  }
+  for (WCHAR unit : patientNumber) {
+    const KeystrokeResult sent = SendUnicodeUnit(unit);
+    if (!sent.succeeded) return KeystrokeFailureText("Typing the patient number", sent.error);
+    if (options.interKeyDelayMs != 0) Sleep(static_cast<DWORD>(options.interKeyDelayMs));
+  }
+  Sleep(kBeforeEnterMs);
+  if (!ForegroundBelongsTo(processId)) {
+    return "Medistar lost the foreground before the patient number could be confirmed";
+  }
+  const KeystrokeResult sent = SendKeyPress(VK_RETURN);
+  if (!sent.succeeded) return KeystrokeFailureText("Sending the Enter key", sent.error);
+  return std::string();
+}

@@ -1,0 +1,21 @@
+// What one openPatient call does to Medistar: find its window, bring it to the
+// foreground, press Escape, type the patient number, press Enter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/text.h"
+
+// The timing of one call, already bounded and defaulted by the caller.
+struct KeysOpenOptions {
+  int32_t escapeDelayMs = 400;       // after each Escape press but the last
+  int32_t afterEscapeDelayMs = 600;  // after the last Escape press
+  int32_t interKeyDelayMs = 25;      // after each typed code unit; 0: no pause
+  int32_t escapeCount = 2;           // 1 to 5
+};
+
+// "" when Enter went out; otherwise the message of the first step that failed. Keys
+// already sent stay sent.
+std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
+                                const KeysOpenOptions& options);

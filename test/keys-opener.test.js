@@ -1,0 +1,591 @@
+'use strict';
+// keys-opener on the simulated desktop: what openPatient types, where it goes, how the
+// activation behaves, and how every failure is told.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { Worker } = require('node:worker_threads');
+const { buildDir, load, winsim, calls, leftBehind } = require('./sim');
+
+const keys = load('keys-opener');
+
+const WS_THICKFRAME = 0x00040000;
+const INPUT_KEYBOARD = 1;
+const KEYEVENTF_KEYUP = 0x2;
+const KEYEVENTF_UNICODE = 0x4;
+const SW_RESTORE = 9;
+const SPI_GETFOREGROUNDLOCKTIMEOUT = 0x2000;
+const SPI_SETFOREGROUNDLOCKTIMEOUT = 0x2001;
+const SPIF_SENDCHANGE = 0x2;
+const VK = { Shift: 0x10, Control: 0x11, Menu: 0x12, Escape: 0x1b, Enter: 0x0d,
+  LShift: 0xa0, RShift: 0xa1, LControl: 0xa2, RControl: 0xa3, LMenu: 0xa4, RMenu: 0xa5,
+  LWin: 0x5b, RWin: 0x5c };
+const KEY_NAMES = Object.fromEntries(Object.entries(VK).map(([name, code]) => [code, name]));
+
+const MEDISTAR = 1;   // Medistar's main window (process 100, thread 500)
+const DIALOG = 2;     // a dialog of Medistar (process 100, thread 501)
+const OTHER = 3;      // the program the user works in (process 200, thread 600)
+const MARKER = 'Praxis';
+const NO_FOREGROUND = 'Medistar could not be brought to the foreground. Its window is open but '
+  + 'stays deactivated - click it once and try again.';
+const ACCESS_DENIED = ': Windows blocked the keystroke. This happens when Medistar runs with '
+  + 'administrator rights and Velmora does not - start both with the same rights.';
+
+// Medistar in the background behind another program, unless the case says otherwise.
+function scene({ medistar = {}, ...rest } = {}) {
+  winsim.reset({
+    processes: [
+      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
+      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
+    ],
+    windows: [
+      { id: MEDISTAR, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500,
+        style: WS_THICKFRAME, ...medistar },
+      { id: DIALOG, title: 'Patient suchen', processId: 100, threadId: 501, style: 0 },
+      { id: OTHER, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
+    ],
+    foreground: OTHER,
+    ...rest,
+  });
+}
+
+// The records SendInput got, as the log shows them, without time and thread.
+function records() {
+  return calls('input').map(({ call, t, thread, ...fields }) => fields);
+}
+
+function keyName(r) {
+  if (r.dwFlags & KEYEVENTF_UNICODE) return JSON.stringify(String.fromCharCode(r.wScan));
+  return KEY_NAMES[r.wVk] ?? `vk ${r.wVk}`;
+}
+
+// One line per record: the key, down or up, and where it went (or that it was not
+// inserted).
+function keystrokes() {
+  return calls('input').map((r) => `${keyName(r)} ${r.dwFlags & KEYEVENTF_KEYUP ? 'up' : 'down'} `
+    + (r.inserted ? `-> ${r.window}` : 'not inserted'));
+}
+
+function press(name, to = MEDISTAR) {
+  return [`${name} down -> ${to}`, `${name} up -> ${to}`];
+}
+
+function typed(text, to = MEDISTAR) {
+  const out = [];
+  for (let i = 0; i < text.length; i++) out.push(...press(JSON.stringify(text[i]), to));
+  return out;
+}
+
+function sleeps() {
+  return calls('Sleep').map((e) => e.ms);
+}
+
+// Runs a call that must fail and gives its rejection reason, checked to be a plain Error.
+async function failure(promise) {
+  const reason = await promise.then(
+    () => assert.fail('the call resolved'),
+    (error) => error,
+  );
+  assert.equal(Object.getPrototypeOf(reason), Error.prototype);
+  assert.equal('code' in reason, false);
+  return reason.message;
+}
+
+test.afterEach(() => {
+  assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
+});
+
+test('the module exports one nameless function, openPatient', async () => {
+  assert.deepEqual(Object.keys(keys), ['openPatient']);
+  assert.equal(keys.openPatient.name, '');
+  assert.equal(keys.openPatient.length, 0);
+  scene({ foreground: MEDISTAR });
+  const promise = keys.openPatient('', '');
+  assert.ok(promise instanceof Promise, 'two empty strings pass the check');
+  assert.equal(await promise, undefined);
+  assert.equal(keyDowns(), 'EER');
+});
+
+test('arguments that are not two strings throw a TypeError and do nothing', () => {
+  const cases = [
+    [],
+    ['Praxis'],
+    ['Praxis', 12345],
+    [undefined, '12345'],
+    [new String('Praxis'), '12345'],
+    [null, null, {}],
+  ];
+  for (const args of cases) {
+    scene();
+    assert.throws(() => keys.openPatient(...args), (error) => {
+      assert.equal(Object.getPrototypeOf(error), TypeError.prototype);
+      assert.equal(error.message,
+        'Expected (windowTitleMarker: string, patientNumber: string, options?: object)');
+      return true;
+    }, `arguments ${args.length}`);
+    assert.deepEqual(winsim.log(), [], 'nothing is converted, searched or typed');
+  }
+});
+
+test('the default sequence, record by record', async () => {
+  scene({ keysDown: [VK.RShift, VK.LControl] });
+  const promise = keys.openPatient('praxis', '4711ä');
+  assert.ok(promise instanceof Promise);
+  assert.equal(await promise, undefined);
+
+  // Restored only when minimised: this window is not, so IsIconic is all.
+  assert.deepEqual(calls('IsIconic', 'ShowWindow').map((e) => e.call), ['IsIconic']);
+  assert.deepEqual(calls('SetForegroundWindow').map((e) => e.window), [MEDISTAR]);
+  assert.deepEqual(calls('GetAsyncKeyState').map((e) => KEY_NAMES[e.key]),
+    ['Shift', 'LShift', 'RShift', 'Control', 'LControl', 'RControl',
+      'Menu', 'LMenu', 'RMenu', 'LWin', 'RWin']);
+  assert.deepEqual(calls('SendInput').map(({ count, size, inserted }) => ({ count, size, inserted })),
+    [{ count: 4, size: 40, inserted: 4 }, ...Array(2 + 5 + 1).fill({ count: 2, size: 40, inserted: 2 })]);
+
+  const keyboard = (wVk, wScan, dwFlags, index) => ({
+    index, type: INPUT_KEYBOARD, wVk, wScan, dwFlags, time: 0, dwExtraInfo: 0,
+    inserted: true, window: MEDISTAR, processId: 100,
+  });
+  const keyPress = (vk) => [keyboard(vk, 0, 0, 0), keyboard(vk, 0, KEYEVENTF_KEYUP, 1)];
+  const unicodePress = (unit) => [
+    keyboard(0, unit, KEYEVENTF_UNICODE, 0),
+    keyboard(0, unit, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP, 1),
+  ];
+  assert.deepEqual(records(), [
+    ...[VK.Shift, VK.RShift, VK.Control, VK.LControl].map((vk, i) => keyboard(vk, 0, KEYEVENTF_KEYUP, i)),
+    ...keyPress(VK.Escape),
+    ...keyPress(VK.Escape),
+    ...[...'4711ä'].flatMap((c) => unicodePress(c.charCodeAt(0))),
+    ...keyPress(VK.Enter),
+  ]);
+
+  // Escape, 400, Escape, 600, five characters with 25 after each, 200, Enter; the 50 before
+  // them is the activation's wait for its first foreground test.
+  assert.deepEqual(sleeps(), [50, 400, 600, 25, 25, 25, 25, 25, 200]);
+  const story = winsim.log()
+    .filter((e) => ['Sleep', 'SendInput', 'GetForegroundWindow'].includes(e.call))
+    .map((e) => (e.call === 'Sleep' ? `Sleep ${e.ms}` : e.call === 'SendInput' ? `SendInput ${e.count}` : 'test'));
+  assert.deepEqual(story.slice(story.indexOf('SendInput 4')), [
+    'SendInput 4',
+    'SendInput 2', 'Sleep 400', 'SendInput 2', 'Sleep 600',
+    'test',
+    'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25',
+    'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25',
+    'Sleep 200', 'test', 'SendInput 2',
+  ]);
+});
+
+test('each press clears the last error right before its SendInput', async () => {
+  scene();
+  await keys.openPatient(MARKER, '1');
+  const log = winsim.log();
+  const sends = log.flatMap((e, i) => (e.call === 'SendInput' ? [i] : []));
+  assert.equal(sends.length, 4);
+  for (const i of sends) assert.deepEqual([log[i - 1].call, log[i - 1].code], ['SetLastError', 0]);
+});
+
+test('which modifier keys are let go before typing', async (t) => {
+  const cases = [
+    { down: [], released: null },
+    { down: [VK.RShift, VK.LControl], released: ['Shift', 'RShift', 'Control', 'LControl'] },
+    { down: [VK.LShift], released: ['Shift', 'LShift'] },
+    { down: [VK.RMenu, VK.LWin, VK.RWin], released: ['Menu', 'RMenu', 'LWin', 'RWin'] },
+    { down: [VK.Escape], released: null },
+  ];
+  for (const c of cases) {
+    await t.test(`down: ${c.down.map((k) => KEY_NAMES[k]).join(', ') || 'none'}`, async () => {
+      scene({ foreground: MEDISTAR, keysDown: c.down });
+      await keys.openPatient(MARKER, '1', { escapeCount: 1 });
+      const first = calls('SendInput')[0];
+      const releases = records().filter((r) => r.dwFlags === KEYEVENTF_KEYUP && r.wVk !== VK.Escape
+        && r.wVk !== VK.Enter);
+      if (c.released === null) {
+        assert.equal(first.count, 2, 'no SendInput for the modifiers');
+        assert.deepEqual(releases, []);
+      } else {
+        assert.equal(first.count, c.released.length, 'all key-ups in one SendInput');
+        assert.deepEqual(releases.map(keyName), c.released);
+      }
+    });
+  }
+});
+
+test('a minimised Medistar window is restored, then 300 ms pass before the activation', async () => {
+  scene({ medistar: { minimized: true } });
+  await keys.openPatient(MARKER, '1');
+  const story = winsim.log()
+    .filter((e) => ['IsIconic', 'ShowWindow', 'Sleep', 'GetForegroundWindow'].includes(e.call))
+    .slice(0, 4)
+    .map((e) => [e.call, e.command ?? e.ms ?? e.window]);
+  assert.deepEqual(story, [
+    ['IsIconic', MEDISTAR], ['ShowWindow', SW_RESTORE], ['Sleep', 300], ['GetForegroundWindow', OTHER],
+  ]);
+});
+
+test('what gets typed for a patient number', async (t) => {
+  const cases = [
+    { name: 'an empty number types nothing and still presses Enter', number: '', units: [] },
+    { name: 'a non-ASCII letter is one Unicode press', number: '1ä', units: [0x31, 0xe4] },
+    { name: 'a character beyond the BMP goes as its two surrogates', number: '7\u{1F600}', units: [0x37, 0xd83d, 0xde00] },
+    { name: 'an embedded NUL is typed as the unit 0', number: 'a\0b', units: [0x61, 0, 0x62] },
+    { name: 'spaces are typed as they are', number: ' 12 ', units: [0x20, 0x31, 0x32, 0x20] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foreground: MEDISTAR });
+      assert.equal(await keys.openPatient(MARKER, c.number), undefined);
+      const unicode = records().filter((r) => r.dwFlags & KEYEVENTF_UNICODE);
+      assert.deepEqual(unicode.filter((r) => !(r.dwFlags & KEYEVENTF_KEYUP)).map((r) => r.wScan), c.units);
+      assert.deepEqual(sleeps(), [400, 600, ...c.units.map(() => 25), 200]);
+      assert.deepEqual(keystrokes().slice(-2), press('Enter'));
+    });
+  }
+});
+
+test('which Medistar window the marker picks', async (t) => {
+  const cases = [
+    { name: 'letters A to Z match without regard to case', marker: 'PRAXIS dr.', found: MEDISTAR },
+    { name: 'an empty marker takes the first Medistar window with a sizing border', marker: '', found: MEDISTAR },
+    { name: 'a capital umlaut does not match a small one', marker: 'Ä', title: 'MEDISTAR ä', found: null },
+    { name: "another program's window never counts", marker: 'Posteingang', found: null },
+    { name: 'a dialog without a sizing border never counts', marker: 'Patient suchen', found: null },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foreground: MEDISTAR, medistar: c.title ? { title: c.title } : {} });
+      const promise = keys.openPatient(c.marker, '1');
+      if (c.found === null) {
+        assert.equal(await failure(promise),
+          `Medistar window not found (m42t.exe window with '${c.marker}' in its title)`);
+        assert.deepEqual(records(), []);
+      } else {
+        await promise;
+        assert.deepEqual(keystrokes().slice(-2), press('Enter', c.found));
+      }
+    });
+  }
+});
+
+test('every failure, with the keystrokes that went out and those that did not', async (t) => {
+  const cases = [
+    {
+      name: 'no Medistar window with the marker',
+      marker: 'Praxis Nord',
+      message: "Medistar window not found (m42t.exe window with 'Praxis Nord' in its title)",
+      keys: [],
+    },
+    {
+      name: 'the window closes between the search and the activation',
+      events: [{ before: 'GetWindowThreadProcessId', nth: 2, do: 'destroyWindow', window: MEDISTAR }],
+      message: 'Medistar window disappeared before it could be activated',
+      keys: [],
+    },
+    {
+      name: 'the window never comes to the foreground',
+      foreground: OTHER,
+      medistar: { foregroundNever: true },
+      message: NO_FOREGROUND,
+      keys: [],
+    },
+    {
+      name: 'the first Escape is refused with access denied',
+      failures: [{ call: 'SendInput', nth: 1, error: 5 }],
+      message: `Sending the Escape key failed (error 5)${ACCESS_DENIED}`,
+      keys: ['Escape down not inserted', 'Escape up not inserted'],
+    },
+    {
+      name: 'the second Escape goes in halfway, leaving no error code',
+      failures: [{ call: 'SendInput', nth: 2, result: 1 }],
+      message: 'Sending the Escape key failed (error 0)',
+      keys: [...press('Escape'), 'Escape down -> 1', 'Escape up not inserted'],
+    },
+    {
+      name: 'the user switches programs during the Escape pauses',
+      events: [{ at: 200, do: 'setForeground', window: OTHER }],
+      message: 'Medistar lost the foreground before the patient number could be typed',
+      keys: [...press('Escape'), ...press('Escape', OTHER)],
+    },
+    {
+      name: 'a character is refused with a code that has the highest bit set',
+      failures: [{ call: 'SendInput', nth: 4, error: 0x80070005 }],
+      message: 'Typing the patient number failed (error 2147942405)',
+      keys: [...press('Escape'), ...press('Escape'), ...typed('1'),
+        '"2" down not inserted', '"2" up not inserted'],
+    },
+    {
+      name: 'the foreground moves away while the number is typed',
+      // Escapes end at 1000; the characters go at 1000, 1025 and 1050.
+      events: [{ at: 1010, do: 'setForeground', window: OTHER }],
+      message: 'Medistar lost the foreground before the patient number could be confirmed',
+      keys: [...press('Escape'), ...press('Escape'), ...typed('1'), ...typed('23', OTHER)],
+    },
+    {
+      name: 'Enter is refused',
+      failures: [{ call: 'SendInput', nth: 6, error: 1400 }],
+      message: 'Sending the Enter key failed (error 1400)',
+      keys: [...press('Escape'), ...press('Escape'), ...typed('123'),
+        'Enter down not inserted', 'Enter up not inserted'],
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foreground: c.foreground ?? MEDISTAR, medistar: c.medistar, failures: c.failures, events: c.events });
+      assert.equal(await failure(keys.openPatient(c.marker ?? MARKER, '123')), c.message);
+      assert.deepEqual(keystrokes(), c.keys);
+    });
+  }
+});
+
+// The calls of each activation attempt, one line each; an attempt runs from the target
+// thread read to the tick count read after it.
+function attempts() {
+  const log = winsim.log();
+  const out = [];
+  log.forEach((e, i) => {
+    if (e.call !== 'GetCurrentThreadId') return;
+    const end = log.findIndex((f, j) => j > i && f.call === 'GetTickCount64');
+    out.push(log.slice(i - 1, end + 1).map((f) => {
+      const failed = f.failed ? ' failed' : '';
+      switch (f.call) {
+        case 'SystemParametersInfoW':
+          return (f.action === SPI_GETFOREGROUNDLOCKTIMEOUT ? `get lock timeout param ${f.param} flags ${f.flags}`
+            : f.action === SPI_SETFOREGROUNDLOCKTIMEOUT ? `set lock timeout ${f.value} param ${f.param} flags ${f.flags}`
+              : `SystemParametersInfoW ${f.action}`) + failed;
+        case 'AttachThreadInput':
+          assert.equal(f.attaching, f.thread, 'the worker thread attaches itself');
+          return `${f.attach ? 'attach' : 'detach'} ${f.attachedTo}${failed}`;
+        case 'GetWindowThreadProcessId':
+        case 'BringWindowToTop':
+        case 'SetForegroundWindow':
+        case 'SetActiveWindow':
+        case 'SetFocus':
+          return `${f.call} ${f.window}${failed}`;
+        default:
+          return f.call + failed;
+      }
+    }));
+  });
+  return out;
+}
+
+const activation = ['BringWindowToTop 1', 'SetForegroundWindow 1', 'SetActiveWindow 1', 'SetFocus 1'];
+const fullAttempt = [
+  'GetWindowThreadProcessId 1', 'GetCurrentThreadId', 'GetForegroundWindow', 'GetWindowThreadProcessId 3',
+  'get lock timeout param 0 flags 0', `set lock timeout 0 param 0 flags ${SPIF_SENDCHANGE}`,
+  'attach 600', 'attach 500', ...activation, 'detach 500', 'detach 600',
+  `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`, 'GetTickCount64',
+];
+
+test('one activation attempt: lock timeout zeroed, threads attached, all undone in order', async (t) => {
+  const cases = [
+    { name: 'everything succeeds', attempt: fullAttempt },
+    {
+      name: 'the lock timeout cannot be read, so it is neither zeroed nor restored',
+      failures: [{ call: 'SystemParametersInfoW', nth: 1 }],
+      attempt: fullAttempt.filter((l) => !l.startsWith('set lock'))
+        .map((l) => (l.startsWith('get lock') ? `${l} failed` : l)),
+    },
+    {
+      name: 'zeroing it fails, restoring it is still done',
+      failures: [{ call: 'SystemParametersInfoW', nth: 2 }],
+      attempt: fullAttempt.map((l) => (l.startsWith('set lock timeout 0') ? `${l} failed` : l)),
+    },
+    {
+      name: 'attaching to the foreground thread fails',
+      failures: [{ call: 'AttachThreadInput', nth: 1 }],
+      attempt: fullAttempt.filter((l) => l !== 'detach 600').map((l) => (l === 'attach 600' ? `${l} failed` : l)),
+    },
+    {
+      name: 'attaching to the target thread fails, the activation runs unattached',
+      failures: [{ call: 'AttachThreadInput', nth: 2 }],
+      attempt: fullAttempt.filter((l) => l !== 'detach 500').map((l) => (l === 'attach 500' ? `${l} failed` : l)),
+    },
+    {
+      name: 'no foreground window: no foreground thread to attach to',
+      foreground: 0,
+      attempt: fullAttempt.filter((l) => !['GetWindowThreadProcessId 3', 'attach 600', 'detach 600'].includes(l)),
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foregroundLockTimeout: 12345, foreground: c.foreground ?? OTHER, failures: c.failures });
+      assert.equal(await keys.openPatient(MARKER, '1'), undefined);
+      assert.deepEqual(attempts(), [c.attempt]);
+    });
+  }
+});
+
+test('activation: an attempt at once, then every 250 ms, a foreground test every 50 ms, 5000 ms at most', async (t) => {
+  const start = 1_000_000;
+  const every = (step, from, to) => Array.from({ length: (to - from) / step + 1 }, (_, i) => from + i * step);
+  const cases = [
+    { name: 'granted at once', attemptsAt: [0], testsAt: [0, 50], attached: [600, 500] },
+    { name: 'granted on the fourth attempt', medistar: { foregroundGrantedAfter: 3 },
+      attemptsAt: every(250, 0, 750), testsAt: every(50, 0, 800), attached: [600, 500] },
+    { name: 'never granted: the time limit', medistar: { foregroundNever: true },
+      attemptsAt: every(250, 0, 4750), testsAt: every(50, 0, 5000), attached: [600, 500], message: NO_FOREGROUND },
+    { name: 'a change during the last pause still counts', medistar: { foregroundNever: true },
+      events: [{ at: start + 4990, do: 'setForeground', window: MEDISTAR }],
+      attemptsAt: every(250, 0, 4750), testsAt: every(50, 0, 5000), attached: [600, 500] },
+    { name: 'a dialog of Medistar in front is success without any attempt', foreground: DIALOG,
+      attemptsAt: [], testsAt: [0], attached: [] },
+    { name: 'the user brings Medistar up between two attempts', medistar: { foregroundNever: true },
+      events: [{ at: start + 320, do: 'setForeground', window: DIALOG }],
+      attemptsAt: [0, 250], testsAt: every(50, 0, 350), attached: [600, 500] },
+    { name: 'a window that is gone before the activation is attempted unattached until the limit',
+      events: [{ before: 'IsIconic', do: 'destroyWindow', window: MEDISTAR }],
+      // Its thread reads as 0, so only the foreground thread is attached.
+      attemptsAt: every(250, 0, 4750), testsAt: every(50, 0, 5000), attached: [600], message: NO_FOREGROUND },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ startTick: start, foreground: c.foreground ?? OTHER, medistar: c.medistar, events: c.events });
+      const outcome = keys.openPatient(MARKER, '1');
+      if (c.message) {
+        assert.equal(await failure(outcome), c.message);
+        assert.equal(winsim.now() - start, 5000);
+        assert.deepEqual(records(), []);
+      } else {
+        assert.equal(await outcome, undefined);
+      }
+      // Up to the modifier release: the activation's own calls only.
+      const log = winsim.log();
+      const end = log.findIndex((e) => e.call === 'GetAsyncKeyState');
+      const activationLog = end < 0 ? log : log.slice(0, end);
+      assert.deepEqual(activationLog.filter((e) => e.call === 'SetForegroundWindow').map((e) => e.t - start),
+        c.attemptsAt);
+      const tests = activationLog.filter((e, i) => e.call === 'GetForegroundWindow'
+        && activationLog[i - 1].call !== 'GetCurrentThreadId');
+      assert.deepEqual(tests.map((e) => e.t - start), c.testsAt);
+      const attached = calls('AttachThreadInput').filter((e) => e.attach).map((e) => e.attachedTo);
+      assert.deepEqual([...new Set(attached)], c.attached);
+    });
+  }
+});
+
+test('options: defaults, bounds, and how they are read', async (t) => {
+  const defaults = { escapeDelayMs: 400, afterEscapeDelayMs: 600, interKeyDelayMs: 25, escapeCount: 2 };
+  const trace = [];
+  const tracing = new Proxy({ escapeCount: 3 }, {
+    has(target, key) { trace.push(`has ${String(key)}`); return key in target; },
+    get(target, key) { trace.push(`get ${String(key)}`); return target[key]; },
+  });
+  const fn = Object.assign(function options() {}, { escapeCount: 4, interKeyDelayMs: 0 });
+  const boom = new Error('options getter failed');
+  const cases = [
+    { name: 'no options', args: [] },
+    { name: 'undefined', args: [undefined] },
+    { name: 'null', args: [null] },
+    { name: 'a number', args: [1] },
+    { name: 'a string', args: ['escapeCount'] },
+    { name: 'a boolean', args: [true] },
+    { name: 'an empty object', args: [{}] },
+    { name: 'an object after the third argument is ignored', args: [undefined, { escapeCount: 1 }] },
+    { name: 'escapeCount 1', args: [{ escapeCount: 1 }], expect: { escapeCount: 1 } },
+    { name: 'escapeCount 5.9 is cut to 5', args: [{ escapeCount: 5.9 }], expect: { escapeCount: 5 } },
+    ...[0, 6, -1, 0.5, 60000, NaN, '3'].map((v) => ({ name: `escapeCount ${String(v)} gives 2`, args: [{ escapeCount: v }] })),
+    { name: 'escapeDelayMs 60000', args: [{ escapeDelayMs: 60000 }], expect: { escapeDelayMs: 60000 } },
+    { name: 'escapeDelayMs 12.9 is cut to 12', args: [{ escapeDelayMs: 12.9 }], expect: { escapeDelayMs: 12 } },
+    { name: 'escapeDelayMs NaN reads as 0', args: [{ escapeDelayMs: NaN }], expect: { escapeDelayMs: 0 } },
+    { name: 'escapeDelayMs -0 reads as 0', args: [{ escapeDelayMs: -0 }], expect: { escapeDelayMs: 0 } },
+    ...[60000.5, -1, '100', Infinity, -Infinity, null, 10n].map((v) => ({
+      name: `escapeDelayMs ${typeof v === 'string' ? `'${v}'` : String(v)} gives 400`, args: [{ escapeDelayMs: v }],
+    })),
+    { name: 'afterEscapeDelayMs 0 still pauses for 0', args: [{ afterEscapeDelayMs: 0 }], expect: { afterEscapeDelayMs: 0 } },
+    { name: 'interKeyDelayMs 0 means no pause between characters', args: [{ interKeyDelayMs: 0 }], expect: { interKeyDelayMs: 0 } },
+    { name: 'escapeCount 1 leaves escapeDelayMs unused', args: [{ escapeCount: 1, escapeDelayMs: 7, afterEscapeDelayMs: 9 }],
+      expect: { escapeCount: 1, escapeDelayMs: 7, afterEscapeDelayMs: 9 } },
+    { name: 'an inherited option counts', args: [Object.create({ escapeCount: 3 })], expect: { escapeCount: 3 } },
+    { name: 'a getter runs', args: [{ get interKeyDelayMs() { return 5; } }], expect: { interKeyDelayMs: 5 } },
+    { name: 'a function object is read like an object', args: [fn], expect: { escapeCount: 4, interKeyDelayMs: 0 } },
+    { name: 'a Proxy is asked has, then get, in the option order', args: [tracing], expect: { escapeCount: 3 },
+      trace: ['has escapeDelayMs', 'has afterEscapeDelayMs', 'has interKeyDelayMs', 'has escapeCount', 'get escapeCount'] },
+    { name: 'a getter that throws makes the call throw and nothing happens',
+      args: [{ get afterEscapeDelayMs() { throw boom; } }], throws: boom },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foreground: MEDISTAR });
+      trace.length = 0;
+      if (c.throws) {
+        assert.throws(() => keys.openPatient(MARKER, '12', ...c.args), (error) => error === c.throws);
+        assert.deepEqual(winsim.log(), [], 'nothing converted');
+        // Jobs run in call order: a job of the call that threw would type before this one.
+        await keys.openPatient(MARKER, '3');
+        assert.equal(keyDowns(), 'EE3R');
+        return;
+      }
+      assert.equal(await keys.openPatient(MARKER, '12', ...c.args), undefined);
+      const o = { ...defaults, ...c.expect };
+      assert.deepEqual(keystrokes().filter((k) => k.startsWith('Escape down')).length, o.escapeCount);
+      assert.deepEqual(sleeps(), [
+        ...Array(o.escapeCount - 1).fill(o.escapeDelayMs), o.afterEscapeDelayMs,
+        ...(o.interKeyDelayMs ? [o.interKeyDelayMs, o.interKeyDelayMs] : []), 200,
+      ]);
+      if (c.trace) assert.deepEqual(trace, c.trace);
+    });
+  }
+});
+
+// Each call's keystrokes as one letter per key-down: E Escape, R Enter, the characters
+// themselves.
+function keyDowns() {
+  return records().filter((r) => r.inserted && !(r.dwFlags & KEYEVENTF_KEYUP))
+    .map((r) => (r.wVk === VK.Escape ? 'E' : r.wVk === VK.Enter ? 'R' : String.fromCharCode(r.wScan)))
+    .join('');
+}
+
+// A call from another JavaScript environment of the process, made when told to go.
+function workerCall(marker, number) {
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('node:worker_threads');
+    const keys = require(workerData.module);
+    parentPort.once('message', () => {
+      keys.openPatient(workerData.marker, workerData.number).then(
+        (value) => parentPort.postMessage({ value }),
+        (error) => parentPort.postMessage({ error: error.message }));
+    });
+    parentPort.postMessage('ready');
+  `, { eval: true, workerData: { module: path.join(buildDir, 'keys-opener.node'), marker, number } });
+  const ready = new Promise((resolve) => worker.once('message', resolve));
+  const result = ready.then(() => new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  }));
+  return { ready, go: () => worker.postMessage('go'), result, done: result.then(() => worker.terminate()) };
+}
+
+test('overlapping calls run one at a time, in call order, each with its own outcome', async () => {
+  const other = workerCall(MARKER, '444');
+  await other.ready;
+  // Every search after the first finds the user back in the other program, so every
+  // job but the first saves, zeroes and restores the lock timeout again; a real pause in
+  // each SendInput gives a second job every chance to cut in.
+  scene({
+    inputRealDelayMs: 5,
+    events: [2, 3, 4, 5].map((nth) => ({ before: 'EnumWindows', nth, do: 'setForeground', window: OTHER })),
+  });
+  const first = keys.openPatient(MARKER, '111');
+  const notFound = failure(keys.openPatient('Praxis Nord', '222'));
+  assert.throws(() => keys.openPatient(MARKER), TypeError);
+  assert.throws(() => keys.openPatient(MARKER, '999', { get escapeCount() { throw new Error('no'); } }), /no/);
+  const third = keys.openPatient(MARKER, '333');
+  other.go();
+
+  assert.equal(await first, undefined);
+  assert.equal(await notFound, "Medistar window not found (m42t.exe window with 'Praxis Nord' in its title)");
+  assert.equal(await third, undefined);
+  assert.deepEqual(await other.result, { value: undefined });
+  await other.done;
+
+  const typedKeys = keyDowns();
+  const blocks = typedKeys.match(/EE\d{3}R/g) ?? [];
+  assert.equal(blocks.join(''), typedKeys, `keystrokes interleaved: ${typedKeys}`);
+  // The worker's call was made after the main thread's, so it comes last.
+  assert.deepEqual(blocks, ['EE111R', 'EE333R', 'EE444R']);
+
+  // Save, zero, restore: never a second save before the restore.
+  const lockTimeout = calls('SystemParametersInfoW').map((e) => (e.action === SPI_GETFOREGROUNDLOCKTIMEOUT
+    ? `get ${e.value}` : `set ${e.value}`));
+  assert.deepEqual(lockTimeout, Array(3).fill(['get 200000', 'set 0', 'set 200000']).flat());
+});
