@@ -8,7 +8,10 @@ add_library(winsim SHARED
   ${SIM_DIR}/processes.cc
   ${SIM_DIR}/text.cc
   ${SIM_DIR}/foreground.cc
-  ${SIM_DIR}/input.cc)
+  ${SIM_DIR}/input.cc
+  ${SIM_DIR}/com.cc
+  ${SIM_DIR}/messages.cc
+  ${SIM_DIR}/uia.cc)
 target_include_directories(winsim PUBLIC ${ADDON_DIR})
 target_compile_options(winsim PRIVATE -Wall -Wextra)
 
@@ -16,7 +19,8 @@ target_compile_options(winsim PRIVATE -Wall -Wextra)
 add_library(winsim-control MODULE
   ${SIM_DIR}/control.cc
   ${SIM_DIR}/control_extensions.cc
-  ${SIM_DIR}/control_input.cc)
+  ${SIM_DIR}/control_input.cc
+  ${SIM_DIR}/control_uia.cc)
 set_target_properties(winsim-control PROPERTIES PREFIX "" OUTPUT_NAME winsim SUFFIX ".node"
   BUILD_RPATH "$ORIGIN")
 target_link_libraries(winsim-control PRIVATE napi_config winsim)

@@ -158,3 +158,4 @@ WINSIM_EXPORT int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR
 // CT_CTYPE1 only, and of its classes only C1_DIGIT (the decimal digits of the Unicode
 // character database) is modelled.
 WINSIM_EXPORT BOOL WINAPI GetStringTypeW(DWORD infoType, LPCWSTR text, int size, LPWORD types);
+#include "platform/sim/uia_api.h"

@@ -1,0 +1,93 @@
+// The COM and UI Automation share of the simulated desktop (com.cc, uia.cc, messages.cc,
+// control_uia.cc): apartments per thread, live strings, variants, local memory and COM
+// objects, system message texts, and the UI Automation tree with its scripted reactions.
+// Guarded by the desktop lock like the rest of the desktop.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sim/desktop.h"
+
+namespace winsim {
+
+// A node of the UI Automation tree. A top-level node tied to a window takes its name and
+// native handle from that window, and is in the tree only while the window exists.
+struct UiaNode {
+  std::string id;  // the scene's name for the node, used in the log and by actions
+  uintptr_t window = 0;
+  std::u16string name;
+  std::u16string automationId;
+  bool shown = true;
+  std::set<std::string> patterns;  // "invoke", "legacy", "expand", "value"
+  bool readOnly = false;           // what the Value pattern reports
+  std::u16string value;            // the field's content
+  bool selected = false;           // Ctrl+A selected the content: the next character replaces it
+  bool hasPoint = false;
+  POINT point{0, 0};
+  std::map<std::string, HRESULT> fails;  // method name -> the HRESULT it returns
+  std::vector<Action> onActivate;        // runs when a way of activating succeeds
+  std::vector<std::shared_ptr<UiaNode>> children;
+};
+
+struct ThreadApartment {
+  DWORD kind = 0;       // COINIT_APARTMENTTHREADED or COINIT_MULTITHREADED
+  int64_t inits = 0;    // successful CoInitializeEx calls not undone
+  int64_t preset = 0;   // of those, the ones the scene made before the modules ran
+};
+
+class WINSIM_EXPORT ComDesktop {
+ public:
+  static ComDesktop& Get();
+  void Reset();
+
+  // The node that a scene id names, or null.
+  std::shared_ptr<UiaNode> Find(const std::string& id);
+  // Whether the node is in the tree now: itself and its ancestors shown, its window alive.
+  bool InTree(Desktop& desktop, const UiaNode& node);
+  std::u16string Name(Desktop& desktop, const UiaNode& node);
+  // Runs the node's scripted reactions, as x.concept does when a control is activated.
+  void Activate(Desktop& desktop, const std::shared_ptr<UiaNode>& node);
+  // Takes in one delivered input event: a left click activates the node whose clickable
+  // point is under the cursor, keystrokes go to the focused node.
+  void OnInput(Desktop& desktop, const INPUT& input);
+
+  int64_t epoch = 0;  // objects and allocations of an earlier scene are not accounted
+  std::shared_ptr<UiaNode> root;
+  std::weak_ptr<UiaNode> focus;
+  std::weak_ptr<UiaNode> mouseDownOn;
+  bool mouseDown = false;
+
+  DWORD sceneApartment = 0;  // applied to a thread's first COM call; 0: none
+  bool sceneApartmentSet = false;
+  std::map<DWORD, ThreadApartment> apartments;
+
+  std::map<uint32_t, std::u16string> messages;  // system message texts by id
+
+  std::map<const void*, UINT> bstrs;  // live strings and their lengths
+  std::set<const VARIANT*> variants;  // initialized and not cleared
+  std::map<const void*, size_t> localMemory;
+  int64_t badFrees = 0;       // strings or local memory freed twice or never allocated
+  int64_t liveObjects = 0;    // COM objects with references
+  int64_t lateReleases = 0;   // last references released after the apartment was left
+
+ private:
+  std::shared_ptr<UiaNode> Under(Desktop& desktop, const std::shared_ptr<UiaNode>& node,
+                                 POINT at);
+};
+
+// Whether the node shows under its parent: not hidden, and its window (if any) alive.
+bool Shown(Desktop& desktop, const UiaNode& node);
+// The thread's apartment (after the scene's preset has been applied to it).
+ThreadApartment& ApartmentOf(ComDesktop& com, DWORD thread);
+// Allocation primitives shared by the simulated functions, without logging.
+BSTR AllocBstr(ComDesktop& com, const char16_t* text, UINT length);
+bool IsLiveBstr(ComDesktop& com, BSTR text);
+void* AllocLocal(ComDesktop& com, size_t bytes);
+// The automation object that CoCreateInstance hands out (uia.cc), with one reference.
+IUIAutomation* NewAutomation();
+
+}  // namespace winsim

@@ -1,0 +1,136 @@
+#include "platform/sim/control_uia.h"
+
+#include <memory>
+
+#include "platform/sim/com_desktop.h"
+#include "platform/sim/control.h"
+
+namespace winsim::control {
+
+namespace {
+
+// An event of a node's onActivate list; with `after` it runs that many virtual
+// milliseconds later, as x.concept takes its time to open a dialog.
+Action Reaction(const Napi::Object& event) {
+  const std::string kind = event.Get("do").ToString().Utf8Value();
+  Action action = ParseAction(kind, event);
+  if (!action) {
+    Napi::TypeError::New(event.Env(), "winsim: unknown event action '" + kind + "'")
+        .ThrowAsJavaScriptException();
+    return nullptr;
+  }
+  const int64_t after = Int(event, "after", 0);
+  if (after <= 0) return action;
+  return [action, after](Desktop& d) {
+    Trigger t;
+    t.at = d.now + static_cast<ULONGLONG>(after);
+    t.action = action;
+    d.triggers.push_back(t);
+  };
+}
+
+std::shared_ptr<UiaNode> ReadNode(const Napi::Object& o, int& unnamed) {
+  auto node = std::make_shared<UiaNode>();
+  node->id = o.Get("id").IsString() ? o.Get("id").ToString().Utf8Value()
+                                    : "#" + std::to_string(++unnamed);
+  node->window = static_cast<uintptr_t>(Int(o, "window", 0));
+  node->name = Text(o.Get("name"));
+  node->automationId = Text(o.Get("automationId"));
+  node->shown = !Flag(o, "hidden", false);
+  node->readOnly = Flag(o, "readOnly", false);
+  node->value = Text(o.Get("value"));
+  Napi::Value patterns = o.Get("patterns");
+  if (patterns.IsArray()) {
+    Napi::Array list = patterns.As<Napi::Array>();
+    for (uint32_t i = 0; i < list.Length(); ++i) {
+      node->patterns.insert(list.Get(i).ToString().Utf8Value());
+    }
+  }
+  Napi::Value point = o.Get("point");
+  if (point.IsObject()) {
+    const Napi::Object p = point.As<Napi::Object>();
+    node->hasPoint = true;
+    node->point = POINT{static_cast<LONG>(Int(p, "x", 0)), static_cast<LONG>(Int(p, "y", 0))};
+  }
+  Napi::Value fails = o.Get("fails");
+  if (fails.IsObject()) {
+    const Napi::Object f = fails.As<Napi::Object>();
+    Napi::Array keys = f.GetPropertyNames();
+    for (uint32_t i = 0; i < keys.Length(); ++i) {
+      const std::string method = keys.Get(i).ToString().Utf8Value();
+      node->fails[method] = static_cast<HRESULT>(Int(f, method.c_str(), E_FAIL));
+    }
+  }
+  ForEach(o, "onActivate", [&](Napi::Object e) {
+    if (Action a = Reaction(e)) node->onActivate.push_back(a);
+  });
+  ForEach(o, "children", [&](Napi::Object c) { node->children.push_back(ReadNode(c, unnamed)); });
+  return node;
+}
+
+}  // namespace
+
+void ReadUiaScene(const Napi::Object& scene, Desktop& desktop) {
+  ComDesktop& com = ComDesktop::Get();
+  com.Reset();
+  Napi::Value apartment = scene.Get("apartment");
+  if (apartment.IsString()) {
+    com.sceneApartmentSet = true;
+    com.sceneApartment = apartment.ToString().Utf8Value() == "mta" ? COINIT_MULTITHREADED
+                                                                   : COINIT_APARTMENTTHREADED;
+  }
+  ForEach(scene, "messages", [&](Napi::Object m) {
+    com.messages[static_cast<uint32_t>(Int(m, "code", 0))] = Text(m.Get("text"));
+  });
+  int unnamed = 0;
+  ForEach(scene, "uia", [&](Napi::Object o) { com.root->children.push_back(ReadNode(o, unnamed)); });
+  desktop.inputListeners.push_back(
+      [](Desktop& d, const INPUT& input) { ComDesktop::Get().OnInput(d, input); });
+}
+
+void AddUiaAccounting(Napi::Object& out, Desktop&) {
+  const Napi::Env env = out.Env();
+  ComDesktop& com = ComDesktop::Get();
+  int64_t apartments = 0;
+  for (const auto& entry : com.apartments) apartments += entry.second.inits - entry.second.preset;
+  auto set = [&](const char* key, int64_t n) {
+    out.Set(key, Napi::Number::New(env, static_cast<double>(n)));
+  };
+  set("apartments", apartments);
+  set("liveComObjects", com.liveObjects);
+  set("liveBstrs", static_cast<int64_t>(com.bstrs.size()));
+  set("liveVariants", static_cast<int64_t>(com.variants.size()));
+  set("liveLocalMemory", static_cast<int64_t>(com.localMemory.size()));
+  set("badFrees", com.badFrees);
+  set("lateReleases", com.lateReleases);
+}
+
+Action UiaAction(const std::string& kind, const Napi::Object& event) {
+  if (kind == "showElement" || kind == "hideElement") {
+    const std::string id = event.Get("element").ToString().Utf8Value();
+    const bool shown = kind == "showElement";
+    return [id, shown](Desktop&) {
+      if (auto node = ComDesktop::Get().Find(id)) node->shown = shown;
+    };
+  }
+  if (kind == "openPatient") {
+    const std::string id = event.Get("field").ToString().Utf8Value();
+    return [id](Desktop& d) {
+      auto field = ComDesktop::Get().Find(id);
+      LogEntry entry;
+      entry.call = "patientOpened";
+      entry.time = d.now;
+      entry.thread = CurrentThreadId();
+      entry.fields.emplace_back("number", field ? field->value : std::u16string());
+      d.log.push_back(std::move(entry));
+    };
+  }
+  if (kind == "advanceClock") {
+    // Time that passes inside one call, as when a search of a busy tree takes long.
+    const ULONGLONG ms = static_cast<ULONGLONG>(Int(event, "ms", 0));
+    return [ms](Desktop& d) { d.Advance(ms); };
+  }
+  return nullptr;
+}
+
+}  // namespace winsim::control

@@ -1,0 +1,30 @@
+// winsim.node's share of COM and UI Automation:
+//
+//   scene: { apartment: 'mta' | 'sta',          // the state a pool thread is left in
+//            messages: [{ code, text }],        // FormatMessageW texts by message id
+//            uia: [ node, ... ] }               // the desktop's children, in order
+//   node:  { id, window, name, automationId, hidden, patterns: ['invoke', 'legacy',
+//            'expand', 'value'], readOnly, value, point: { x, y },
+//            fails: { MethodName: hresult, noName: 1 },
+//            onActivate: [ event, ... ],        // an event as in `events`, with `after` ms
+//            children: [ node, ... ] }
+//   accounting: { apartments, liveComObjects, liveBstrs, liveVariants, liveLocalMemory,
+//                 badFrees, lateReleases }
+//   events: { do: 'showElement' | 'hideElement', element: id },
+//           { do: 'openPatient', field: id },   // logs { call: 'patientOpened', number }
+//           { do: 'advanceClock', ms }          // the virtual clock moves on
+#pragma once
+
+#include <napi.h>
+
+#include <string>
+
+#include "platform/sim/desktop.h"
+
+namespace winsim::control {
+
+void ReadUiaScene(const Napi::Object& scene, Desktop& desktop);
+void AddUiaAccounting(Napi::Object& out, Desktop& desktop);
+Action UiaAction(const std::string& kind, const Napi::Object& event);
+
+}  // namespace winsim::control

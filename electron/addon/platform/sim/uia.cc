@@ -1,0 +1,599 @@
+// The UI Automation client against the simulated tree: the automation object, elements,
+// conditions, element arrays and the four control patterns. Each object counts its own
+// references; every method logs a call named "Interface::Method" with the scene id of the
+// element it is about, and can be made to fail by a failure rule (rule.result is the
+// HRESULT) or by the element's own "fails" entry for that method.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/com_desktop.h"
+
+using winsim::Call;
+using winsim::ComDesktop;
+using winsim::Desktop;
+using winsim::UiaNode;
+
+namespace {
+
+using NodePtr = std::shared_ptr<UiaNode>;
+
+// The element is gone from the tree (a dialog closed, a window destroyed).
+constexpr HRESULT UIA_E_ELEMENTNOTAVAILABLE = static_cast<HRESULT>(0x80040201);
+
+HRESULT Scripted(Call& call, const UiaNode* node, const char* method) {
+  if (const winsim::FailureRule* rule = call.Fail()) {
+    return static_cast<HRESULT>(rule->result.value_or(E_FAIL));
+  }
+  if (node) {
+    auto found = node->fails.find(method);
+    if (found != node->fails.end()) {
+      call.Result("failed", true);
+      return found->second;
+    }
+  }
+  return S_OK;
+}
+
+std::string Name(const std::string& kind, const char* method) { return kind + "::" + method; }
+
+// Scene ids and labels are ASCII.
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+template <typename Interface>
+class SimObject : public Interface {
+ public:
+  SimObject(std::string kind, std::string label)
+      : kind_(std::move(kind)), label_(std::move(label)) {
+    ComDesktop& com = ComDesktop::Get();
+    epoch_ = com.epoch;
+    thread_ = winsim::CurrentThreadId();
+    ++com.liveObjects;
+  }
+  virtual ~SimObject() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    Call call(Name(kind_, "QueryInterface").c_str(), {{"object", U(label_)}});
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    Call call(Name(kind_, "AddRef").c_str(), {{"object", U(label_)}});
+    call.Result("refs", ++refs_);
+    return refs_;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    Call call(Name(kind_, "Release").c_str(), {{"object", U(label_)}});
+    const ULONG left = --refs_;
+    call.Result("refs", left);
+    if (left == 0) {
+      ComDesktop& com = ComDesktop::Get();
+      if (epoch_ == com.epoch) {
+        --com.liveObjects;
+        // Windows unloads the automation client when the apartment is left; a reference
+        // released after that is a call into freed code.
+        auto apartment = com.apartments.find(thread_);
+        if (apartment == com.apartments.end() || apartment->second.inits <= 0) {
+          ++com.lateReleases;
+          call.Result("afterApartment", true);
+        }
+      }
+      delete this;
+    }
+    return left;
+  }
+
+ protected:
+  std::string kind_;
+  std::string label_;
+
+ private:
+  ULONG refs_ = 1;
+  int64_t epoch_ = 0;
+  DWORD thread_ = 0;
+};
+
+// What a property condition compares. Case folding covers every cased letter that the
+// scenes use (Latin-1, Latin Extended-A, Greek, Cyrillic), as UI Automation folds all
+// letters and not only A to Z.
+char16_t Fold(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+std::u16string Folded(std::u16string s) {
+  for (char16_t& c : s) c = Fold(c);
+  return s;
+}
+
+class SimCondition final : public SimObject<IUIAutomationCondition> {
+ public:
+  SimCondition(PROPERTYID property, std::u16string text, int flags)
+      : SimObject("IUIAutomationCondition", "condition"),
+        property_(property), text_(std::move(text)), flags_(flags) {}
+
+  bool Matches(Desktop& desktop, const UiaNode& node) const {
+    ComDesktop& com = ComDesktop::Get();
+    std::u16string actual =
+        property_ == UIA_NamePropertyId ? com.Name(desktop, node) : node.automationId;
+    std::u16string wanted = text_;
+    if (flags_ & PropertyConditionFlags_IgnoreCase) {
+      actual = Folded(actual);
+      wanted = Folded(wanted);
+    }
+    if (flags_ & PropertyConditionFlags_MatchSubstring) {
+      return actual.find(wanted) != std::u16string::npos;
+    }
+    return actual == wanted;
+  }
+
+  // For the log, e.g. "name contains (any case) 'x'" or "automationId is '1'".
+  std::u16string Description() const {
+    std::u16string out = property_ == UIA_NamePropertyId ? u"name" : u"automationId";
+    out += (flags_ & PropertyConditionFlags_MatchSubstring) ? u" contains" : u" is";
+    if (flags_ & PropertyConditionFlags_IgnoreCase) out += u" (any case)";
+    return out + u" '" + text_ + u"'";
+  }
+
+ private:
+  PROPERTYID property_;
+  std::u16string text_;
+  int flags_;
+};
+
+IUIAutomationElement* NewElement(const NodePtr& node);
+
+class SimElementArray final : public SimObject<IUIAutomationElementArray> {
+ public:
+  explicit SimElementArray(std::vector<NodePtr> nodes)
+      : SimObject("IUIAutomationElementArray", ""), nodes_(std::move(nodes)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Length(int* length) override {
+    Call call("IUIAutomationElementArray::get_Length", {});
+    if (!length) return E_POINTER;
+    const HRESULT failed = Scripted(call, nullptr, "get_Length");
+    if (FAILED(failed)) return failed;
+    *length = static_cast<int>(nodes_.size());
+    call.Result("length", *length);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetElement(int index, IUIAutomationElement** element) override {
+    Call call("IUIAutomationElementArray::GetElement", {{"index", index}});
+    if (!element) return E_POINTER;
+    *element = nullptr;
+    const HRESULT failed = Scripted(call, nullptr, "GetElement");
+    if (FAILED(failed)) return failed;
+    if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) return E_INVALIDARG;
+    *element = NewElement(nodes_[index]);
+    call.Result("element", U(nodes_[index]->id));
+    return S_OK;
+  }
+
+ private:
+  std::vector<NodePtr> nodes_;
+};
+
+// The pattern objects: each acts on its node while that is still in the tree.
+template <typename Interface>
+class SimPattern : public SimObject<Interface> {
+ public:
+  SimPattern(const char* kind, NodePtr node) : SimObject<Interface>(kind, node->id), node_(std::move(node)) {}
+
+ protected:
+  // The start of a pattern method: the scripted failure, else whether the node is there.
+  HRESULT Begin(Call& call, const char* method) {
+    const HRESULT failed = Scripted(call, node_.get(), method);
+    if (FAILED(failed)) return failed;
+    if (!ComDesktop::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
+    return S_OK;
+  }
+  winsim::Fields About() const { return {{"element", U(node_->id)}}; }
+
+  NodePtr node_;
+};
+
+class SimInvokePattern final : public SimPattern<IUIAutomationInvokePattern> {
+ public:
+  explicit SimInvokePattern(NodePtr node) : SimPattern("IUIAutomationInvokePattern", std::move(node)) {}
+  HRESULT STDMETHODCALLTYPE Invoke() override {
+    Call call("IUIAutomationInvokePattern::Invoke", About());
+    const HRESULT result = Begin(call, "Invoke");
+    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
+    return result;
+  }
+};
+
+class SimLegacyPattern final : public SimPattern<IUIAutomationLegacyIAccessiblePattern> {
+ public:
+  explicit SimLegacyPattern(NodePtr node)
+      : SimPattern("IUIAutomationLegacyIAccessiblePattern", std::move(node)) {}
+  HRESULT STDMETHODCALLTYPE DoDefaultAction() override {
+    Call call("IUIAutomationLegacyIAccessiblePattern::DoDefaultAction", About());
+    const HRESULT result = Begin(call, "DoDefaultAction");
+    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
+    return result;
+  }
+};
+
+class SimExpandCollapsePattern final : public SimPattern<IUIAutomationExpandCollapsePattern> {
+ public:
+  explicit SimExpandCollapsePattern(NodePtr node)
+      : SimPattern("IUIAutomationExpandCollapsePattern", std::move(node)) {}
+  HRESULT STDMETHODCALLTYPE Expand() override {
+    Call call("IUIAutomationExpandCollapsePattern::Expand", About());
+    const HRESULT result = Begin(call, "Expand");
+    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
+    return result;
+  }
+};
+
+class SimValuePattern final : public SimPattern<IUIAutomationValuePattern> {
+ public:
+  explicit SimValuePattern(NodePtr node) : SimPattern("IUIAutomationValuePattern", std::move(node)) {}
+  HRESULT STDMETHODCALLTYPE SetValue(BSTR value) override {
+    ComDesktop& com = ComDesktop::Get();
+    winsim::Fields fields = About();
+    const bool live = winsim::IsLiveBstr(com, value);
+    fields.emplace_back("value", live ? std::u16string(value, com.bstrs[value]) : std::u16string());
+    Call call("IUIAutomationValuePattern::SetValue", std::move(fields));
+    const HRESULT result = Begin(call, "SetValue");
+    if (FAILED(result)) return result;
+    if (!live) {
+      call.Result("badString", true);
+      return E_INVALIDARG;
+    }
+    node_->value.assign(value, com.bstrs[value]);
+    node_->selected = false;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CurrentIsReadOnly(BOOL* readOnly) override {
+    Call call("IUIAutomationValuePattern::get_CurrentIsReadOnly", About());
+    if (!readOnly) return E_POINTER;
+    const HRESULT result = Begin(call, "get_CurrentIsReadOnly");
+    if (FAILED(result)) return result;
+    *readOnly = node_->readOnly ? TRUE : FALSE;
+    call.Result("readOnly", node_->readOnly);
+    return S_OK;
+  }
+};
+
+class SimElement final : public SimObject<IUIAutomationElement> {
+ public:
+  explicit SimElement(NodePtr node) : SimObject("IUIAutomationElement", node->id), node_(std::move(node)) {}
+
+  HRESULT STDMETHODCALLTYPE SetFocus() override {
+    Call call("IUIAutomationElement::SetFocus", About());
+    const HRESULT result = Begin(call, "SetFocus");
+    if (SUCCEEDED(result)) ComDesktop::Get().focus = node_;
+    return result;
+  }
+
+  HRESULT STDMETHODCALLTYPE FindFirst(TreeScope scope, IUIAutomationCondition* condition,
+                                      IUIAutomationElement** found) override {
+    auto* wanted = static_cast<SimCondition*>(condition);
+    winsim::Fields fields = About();
+    fields.emplace_back("scope", static_cast<int>(scope));
+    fields.emplace_back("condition", wanted ? wanted->Description() : u"null");
+    Call call("IUIAutomationElement::FindFirst", std::move(fields));
+    if (!found) return E_POINTER;
+    *found = nullptr;
+    const HRESULT result = Begin(call, "FindFirst");
+    if (FAILED(result)) return result;
+    if (!wanted) return E_INVALIDARG;
+    for (const NodePtr& node : Candidates(call.desktop(), scope)) {
+      if (!wanted->Matches(call.desktop(), *node)) continue;
+      *found = NewElement(node);
+      call.Result("found", U(node->id));
+      return S_OK;
+    }
+    call.Result("found", u"");
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE FindAll(TreeScope scope, IUIAutomationCondition* condition,
+                                    IUIAutomationElementArray** found) override {
+    auto* wanted = static_cast<SimCondition*>(condition);
+    winsim::Fields fields = About();
+    fields.emplace_back("scope", static_cast<int>(scope));
+    fields.emplace_back("condition", wanted ? wanted->Description() : u"null");
+    Call call("IUIAutomationElement::FindAll", std::move(fields));
+    if (!found) return E_POINTER;
+    *found = nullptr;
+    const HRESULT result = Begin(call, "FindAll");
+    if (FAILED(result)) return result;
+    if (!wanted) return E_INVALIDARG;
+    std::vector<NodePtr> matches;
+    for (const NodePtr& node : Candidates(call.desktop(), scope)) {
+      if (wanted->Matches(call.desktop(), *node)) matches.push_back(node);
+    }
+    call.Result("count", static_cast<int>(matches.size()));
+    *found = new SimElementArray(std::move(matches));
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetCurrentPatternAs(PATTERNID patternId, REFIID riid,
+                                                void** pattern) override {
+    winsim::Fields fields = About();
+    fields.emplace_back("patternId", patternId);
+    Call call("IUIAutomationElement::GetCurrentPatternAs", std::move(fields));
+    if (!pattern) return E_POINTER;
+    *pattern = nullptr;
+    const HRESULT result = Begin(call, "GetCurrentPatternAs");
+    if (FAILED(result)) return result;
+    struct Kind {
+      PATTERNID id;
+      const char* name;
+      const IID* iid;
+    };
+    static const Kind kinds[] = {
+        {UIA_InvokePatternId, "invoke", &IID_IUIAutomationInvokePattern},
+        {UIA_LegacyIAccessiblePatternId, "legacy", &IID_IUIAutomationLegacyIAccessiblePattern},
+        {UIA_ExpandCollapsePatternId, "expand", &IID_IUIAutomationExpandCollapsePattern},
+        {UIA_ValuePatternId, "value", &IID_IUIAutomationValuePattern},
+    };
+    for (const Kind& kind : kinds) {
+      if (kind.id != patternId) continue;
+      if (riid != *kind.iid) return E_NOINTERFACE;
+      if (node_->patterns.count(kind.name) == 0) {
+        call.Result("pattern", false);
+        return S_OK;  // not supported: success without a pattern, as UI Automation does
+      }
+      call.Result("pattern", true);
+      switch (patternId) {
+        case UIA_InvokePatternId:
+          *pattern = static_cast<IUIAutomationInvokePattern*>(new SimInvokePattern(node_));
+          break;
+        case UIA_LegacyIAccessiblePatternId:
+          *pattern = static_cast<IUIAutomationLegacyIAccessiblePattern*>(new SimLegacyPattern(node_));
+          break;
+        case UIA_ExpandCollapsePatternId:
+          *pattern =
+              static_cast<IUIAutomationExpandCollapsePattern*>(new SimExpandCollapsePattern(node_));
+          break;
+        default:
+          *pattern = static_cast<IUIAutomationValuePattern*>(new SimValuePattern(node_));
+          break;
+      }
+      return S_OK;
+    }
+    return E_INVALIDARG;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_CurrentName(BSTR* name) override {
+    Call call("IUIAutomationElement::get_CurrentName", About());
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    const HRESULT result = Begin(call, "get_CurrentName");
+    if (FAILED(result)) return result;
+    if (node_->fails.count("noName")) return S_OK;  // a provider that gives no string
+    ComDesktop& com = ComDesktop::Get();
+    const std::u16string text = com.Name(call.desktop(), *node_);
+    *name = winsim::AllocBstr(com, text.data(), static_cast<UINT>(text.size()));
+    call.Result("name", text);
+    return *name ? S_OK : E_OUTOFMEMORY;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_CurrentNativeWindowHandle(UIA_HWND* window) override {
+    Call call("IUIAutomationElement::get_CurrentNativeWindowHandle", About());
+    if (!window) return E_POINTER;
+    *window = nullptr;
+    const HRESULT result = Begin(call, "get_CurrentNativeWindowHandle");
+    if (FAILED(result)) return result;
+    *window = reinterpret_cast<UIA_HWND>(node_->window);
+    call.Result("window", static_cast<uint64_t>(node_->window));
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetClickablePoint(POINT* clickable, BOOL* gotClickable) override {
+    Call call("IUIAutomationElement::GetClickablePoint", About());
+    if (!clickable || !gotClickable) return E_POINTER;
+    *gotClickable = FALSE;
+    const HRESULT result = Begin(call, "GetClickablePoint");
+    if (FAILED(result)) return result;
+    if (node_->hasPoint) {
+      *clickable = node_->point;
+      *gotClickable = TRUE;
+    }
+    call.Result("gotClickable", node_->hasPoint);
+    return S_OK;
+  }
+
+ private:
+  winsim::Fields About() const { return {{"element", U(node_->id)}}; }
+
+  HRESULT Begin(Call& call, const char* method) {
+    const HRESULT failed = Scripted(call, node_.get(), method);
+    if (FAILED(failed)) return failed;
+    if (!ComDesktop::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
+    return S_OK;
+  }
+
+  // The nodes a scope covers, in tree order (the element itself first).
+  std::vector<NodePtr> Candidates(Desktop& desktop, TreeScope scope) {
+    std::vector<NodePtr> out;
+    if (scope & TreeScope_Element) out.push_back(node_);
+    if (scope & TreeScope_Descendants) {
+      AddDescendants(desktop, node_, out);
+    } else if (scope & TreeScope_Children) {
+      for (const NodePtr& child : Present(desktop, node_)) out.push_back(child);
+    }
+    return out;
+  }
+  static void AddDescendants(Desktop& desktop, const NodePtr& node, std::vector<NodePtr>& out) {
+    for (const NodePtr& child : Present(desktop, node)) {
+      out.push_back(child);
+      AddDescendants(desktop, child, out);
+    }
+  }
+  static std::vector<NodePtr> Present(Desktop& desktop, const NodePtr& node) {
+    std::vector<NodePtr> out;
+    for (const NodePtr& child : node->children) {
+      if (winsim::Shown(desktop, *child)) out.push_back(child);
+    }
+    return out;
+  }
+
+  NodePtr node_;
+};
+
+IUIAutomationElement* NewElement(const NodePtr& node) { return new SimElement(node); }
+
+class SimAutomation final : public SimObject<IUIAutomation> {
+ public:
+  SimAutomation() : SimObject("IUIAutomation", "automation") {}
+
+  HRESULT STDMETHODCALLTYPE GetRootElement(IUIAutomationElement** root) override {
+    Call call("IUIAutomation::GetRootElement", {});
+    if (!root) return E_POINTER;
+    *root = nullptr;
+    const HRESULT result = Scripted(call, nullptr, "GetRootElement");
+    if (FAILED(result)) return result;
+    *root = NewElement(ComDesktop::Get().root);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreatePropertyCondition(PROPERTYID propertyId, VARIANT value,
+                                                    IUIAutomationCondition** condition) override {
+    return Create("IUIAutomation::CreatePropertyCondition", propertyId, value, 0, condition);
+  }
+  HRESULT STDMETHODCALLTYPE CreatePropertyConditionEx(PROPERTYID propertyId, VARIANT value,
+                                                      PropertyConditionFlags flags,
+                                                      IUIAutomationCondition** condition) override {
+    return Create("IUIAutomation::CreatePropertyConditionEx", propertyId, value, flags, condition);
+  }
+
+ private:
+  HRESULT Create(const char* name, PROPERTYID propertyId, const VARIANT& value, int flags,
+                 IUIAutomationCondition** condition) {
+    ComDesktop& com = ComDesktop::Get();
+    const bool text = value.vt == VT_BSTR && winsim::IsLiveBstr(com, value.bstrVal);
+    Call call(name, {{"propertyId", propertyId},
+                     {"vt", value.vt},
+                     {"text", text ? std::u16string(value.bstrVal, com.bstrs[value.bstrVal])
+                                   : std::u16string()},
+                     {"flags", flags}});
+    if (!condition) return E_POINTER;
+    *condition = nullptr;
+    const HRESULT result = Scripted(call, nullptr, name);
+    if (FAILED(result)) return result;
+    // The real client copies the variant; a string that is not live is a fault of ours.
+    if (!text) return E_INVALIDARG;
+    if (propertyId != UIA_NamePropertyId && propertyId != UIA_AutomationIdPropertyId) {
+      return E_INVALIDARG;
+    }
+    *condition = new SimCondition(
+        propertyId, std::u16string(value.bstrVal, com.bstrs[value.bstrVal]), flags);
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+namespace winsim {
+
+IUIAutomation* NewAutomation() { return new SimAutomation(); }
+
+std::shared_ptr<UiaNode> ComDesktop::Find(const std::string& id) {
+  std::vector<std::shared_ptr<UiaNode>> stack{root};
+  while (!stack.empty()) {
+    std::shared_ptr<UiaNode> node = stack.back();
+    stack.pop_back();
+    if (node->id == id) return node;
+    for (const auto& child : node->children) stack.push_back(child);
+  }
+  return nullptr;
+}
+
+bool Shown(Desktop& desktop, const UiaNode& node) {
+  return node.shown && (node.window == 0 || desktop.FindWindow(ToHwnd(node.window)) != nullptr);
+}
+
+namespace {
+
+bool Reaches(Desktop& desktop, const UiaNode& from, const UiaNode& target) {
+  if (&from == &target) return true;
+  for (const auto& child : from.children) {
+    if (Shown(desktop, *child) && Reaches(desktop, *child, target)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ComDesktop::InTree(Desktop& desktop, const UiaNode& node) {
+  return Reaches(desktop, *root, node);
+}
+
+std::u16string ComDesktop::Name(Desktop& desktop, const UiaNode& node) {
+  if (node.window) {
+    if (const Window* w = desktop.FindWindow(ToHwnd(node.window))) return w->title;
+  }
+  return node.name;
+}
+
+void ComDesktop::Activate(Desktop& desktop, const std::shared_ptr<UiaNode>& node) {
+  LogEntry entry;
+  entry.call = "activated";
+  entry.time = desktop.now;
+  entry.thread = CurrentThreadId();
+  entry.fields.emplace_back("element", U(node->id));
+  desktop.log.push_back(std::move(entry));
+  const std::vector<Action> reactions = node->onActivate;
+  for (const Action& reaction : reactions) reaction(desktop);
+}
+
+std::shared_ptr<UiaNode> ComDesktop::Under(Desktop& desktop, const std::shared_ptr<UiaNode>& node,
+                                           POINT at) {
+  // The innermost node at the point wins, as a click lands on the topmost control.
+  std::shared_ptr<UiaNode> hit;
+  if (node->hasPoint && node->point.x == at.x && node->point.y == at.y) hit = node;
+  for (const auto& child : node->children) {
+    if (!Shown(desktop, *child)) continue;
+    if (auto inner = Under(desktop, child, at)) hit = inner;
+  }
+  return hit;
+}
+
+void ComDesktop::OnInput(Desktop& desktop, const INPUT& input) {
+  if (input.type == INPUT_MOUSE) {
+    if (input.mi.dwFlags & MOUSEEVENTF_LEFTDOWN) {
+      mouseDown = true;
+      mouseDownOn = Under(desktop, root, desktop.cursor);
+    }
+    if (input.mi.dwFlags & MOUSEEVENTF_LEFTUP) {
+      std::shared_ptr<UiaNode> down = mouseDownOn.lock();
+      const bool click = mouseDown && down && down == Under(desktop, root, desktop.cursor);
+      mouseDown = false;
+      mouseDownOn.reset();
+      if (click) Activate(desktop, down);
+    }
+    return;
+  }
+  if (input.type != INPUT_KEYBOARD || (input.ki.dwFlags & KEYEVENTF_KEYUP)) return;
+  std::shared_ptr<UiaNode> field = focus.lock();
+  if (!field || !InTree(desktop, *field)) return;
+  char16_t typed = 0;
+  if (input.ki.dwFlags & KEYEVENTF_UNICODE) {
+    typed = input.ki.wScan;
+  } else if (input.ki.wVk == 0x41) {
+    const std::set<int>& down = desktop.keysDown;
+    if (down.count(VK_CONTROL) || down.count(VK_LCONTROL) || down.count(VK_RCONTROL)) {
+      field->selected = true;
+      return;
+    }
+    typed = u'a';
+  } else {
+    return;
+  }
+  if (field->selected) field->value.clear();
+  field->selected = false;
+  field->value.push_back(typed);
+}
+
+}  // namespace winsim

@@ -1,0 +1,122 @@
+#include "uia-opener/element_search.h"
+
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
+
+namespace {
+
+// The condition value is a BSTR of the text's exact length, so that an embedded NUL
+// stays part of it.
+bool CreateNameCondition(IUIAutomation* automation, const WideString& name,
+                         ComPtr<IUIAutomationCondition>& condition) {
+  BSTR text = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
+  if (!text) return false;
+  UniqueVariant value(text);
+  const auto flags = static_cast<PropertyConditionFlags>(PropertyConditionFlags_IgnoreCase |
+                                                         PropertyConditionFlags_MatchSubstring);
+  const HRESULT result =
+      automation->CreatePropertyConditionEx(UIA_NamePropertyId, value.get(), flags, condition.put());
+  return SUCCEEDED(result) && condition;
+}
+
+bool CreateAutomationIdCondition(IUIAutomation* automation, const WideString& id,
+                                 ComPtr<IUIAutomationCondition>& condition) {
+  BSTR text = SysAllocStringLen(id.data(), static_cast<UINT>(id.size()));
+  if (!text) return false;
+  UniqueVariant value(text);
+  const HRESULT result =
+      automation->CreatePropertyCondition(UIA_AutomationIdPropertyId, value.get(), condition.put());
+  return SUCCEEDED(result) && condition;
+}
+
+bool FindFirst(IUIAutomationElement* root, TreeScope scope,
+               ComPtr<IUIAutomationCondition>& condition, ComPtr<IUIAutomationElement>& found) {
+  const HRESULT result = root->FindFirst(scope, condition.get(), found.put());
+  condition.reset();
+  return SUCCEEDED(result) && found;
+}
+
+WCHAR AsciiLowerUnit(WCHAR c) { return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + 32) : c; }
+
+// The name condition already let through every name that contains the prefix in any
+// case, as UI Automation folds all letters; only A to Z may differ in case here, so that
+// the outcome does not depend on the system's case tables.
+bool BeginsWith(const UniqueBstr& name, const WideString& prefix) {
+  if (name.length() < prefix.size()) return false;
+  const WCHAR* text = name.get();
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (text[i] == 0 && prefix[i] == 0) return true;
+    if (AsciiLowerUnit(text[i]) != AsciiLowerUnit(prefix[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FindTopLevelWindowByPrefix(IUIAutomation* automation, const WideString& prefix,
+                                ComPtr<IUIAutomationElement>& found) {
+  found.reset();
+  ComPtr<IUIAutomationElement> desktop;
+  if (FAILED(automation->GetRootElement(desktop.put())) || !desktop) return false;
+  ComPtr<IUIAutomationCondition> condition;
+  if (!CreateNameCondition(automation, prefix, condition)) return false;
+  ComPtr<IUIAutomationElementArray> windows;
+  const HRESULT listed = desktop->FindAll(TreeScope_Children, condition.get(), windows.put());
+  condition.reset();
+  if (FAILED(listed) || !windows) return false;
+  int count = 0;
+  if (FAILED(windows->get_Length(&count))) return false;
+
+  ComPtr<IUIAutomationElement> candidate;
+  for (int i = 0; i < count; ++i) {
+    if (FAILED(windows->GetElement(i, candidate.put())) || !candidate) continue;
+    UniqueBstr name;
+    if (FAILED(candidate->get_CurrentName(name.put())) || !name) continue;
+    if (!BeginsWith(name, prefix)) continue;
+    UIA_HWND handle = nullptr;
+    if (FAILED(candidate->get_CurrentNativeWindowHandle(&handle)) || !handle) continue;
+    if (!IsWindowVisible(static_cast<HWND>(handle))) continue;
+    *found.put() = candidate.detach();
+    return true;
+  }
+  return false;
+}
+
+bool FindElementByName(IUIAutomation* automation, IUIAutomationElement* root,
+                       const WideString& name, TreeScope scope,
+                       ComPtr<IUIAutomationElement>& found) {
+  found.reset();
+  ComPtr<IUIAutomationCondition> condition;
+  if (!CreateNameCondition(automation, name, condition)) return false;
+  return FindFirst(root, scope, condition, found);
+}
+
+bool FindElementByAutomationId(IUIAutomation* automation, IUIAutomationElement* root,
+                               const WideString& id, ComPtr<IUIAutomationElement>& found) {
+  found.reset();
+  ComPtr<IUIAutomationCondition> condition;
+  if (!CreateAutomationIdCondition(automation, id, condition)) return false;
+  return FindFirst(root, TreeScope_Subtree, condition, found);
+}
+
+bool FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* mainWindow,
+                             ComPtr<IUIAutomationElement>& found) {
+  found.reset();
+  const WideString text = TEXT("Patient suchen");
+  // A dialog of its own on the desktop wins over anything inside the main window.
+  ComPtr<IUIAutomationElement> desktop;
+  if (SUCCEEDED(automation->GetRootElement(desktop.put())) && desktop &&
+      FindElementByName(automation, desktop.get(), text, TreeScope_Children, found)) {
+    return true;
+  }
+  return FindElementByName(automation, mainWindow, text, TreeScope_Subtree, found);
+}
+
+bool WaitForElement(ULONGLONG timeLimitMs, const std::function<bool()>& attempt) {
+  const ULONGLONG deadline = GetTickCount64() + timeLimitMs;
+  for (;;) {
+    if (attempt()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(150);
+  }
+}

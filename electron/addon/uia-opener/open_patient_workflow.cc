@@ -1,0 +1,103 @@
+#include "uia-opener/open_patient_workflow.h"
+
+#include "platform/com_ptr.h"
+#include "uia-opener/com_context.h"
+#include "uia-opener/element_actions.h"
+#include "uia-opener/element_search.h"
+
+namespace {
+
+// Neither the restore nor the foreground request is checked: Windows may refuse the
+// foreground, and the run goes on regardless.
+void BringToFront(IUIAutomationElement* mainWindow) {
+  UIA_HWND handle = nullptr;
+  if (FAILED(mainWindow->get_CurrentNativeWindowHandle(&handle)) || !handle) return;
+  HWND window = static_cast<HWND>(handle);
+  if (IsIconic(window)) {
+    ShowWindow(window, SW_RESTORE);
+    Sleep(300);
+  }
+  SetForegroundWindow(window);
+}
+
+}  // namespace
+
+std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
+                                const WideString& patientNumber) {
+  ComPtr<IUIAutomation> automation;
+  const HRESULT created = CreateAutomation(automation);
+  if (FAILED(created)) return "UI Automation init failed: " + ComErrorText(created);
+  IUIAutomation* uia = automation.get();
+
+  ComPtr<IUIAutomationElement> mainWindow;
+  if (!WaitForElement(5000, [&] {
+        return FindTopLevelWindowByPrefix(uia, windowTitlePrefix, mainWindow);
+      })) {
+    return "x.concept window not found (title starting with '" + WideToUtf8(windowTitlePrefix) +
+           "')";
+  }
+  BringToFront(mainWindow.get());
+
+  const WideString toolbutton = TEXT("toolbutton6");
+  ComPtr<IUIAutomationElement> searchButton;
+  if (!WaitForElement(10000, [&] {
+        return FindElementByName(uia, mainWindow.get(), toolbutton, TreeScope_Subtree,
+                                 searchButton) ||
+               FindElementByAutomationId(uia, mainWindow.get(), toolbutton, searchButton);
+      })) {
+    return "Patient search button 'toolbutton6' not found";
+  }
+  if (!ClickElement(searchButton.get())) return "Clicking the patient search button failed";
+  Sleep(200);
+
+  // Without a dialog of its own the patient search lies inside the main window.
+  ComPtr<IUIAutomationElement> dialog;
+  if (!WaitForElement(10000, [&] { return FindPatientSearchDialog(uia, mainWindow.get(), dialog); })) {
+    dialog.copy_from(mainWindow);
+  }
+
+  const WideString numberInputId = TEXT("1013");
+  ComPtr<IUIAutomationElement> numberInput;
+  if (!WaitForElement(700, [&] {
+        return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
+      })) {
+    const WideString furtherOptionsText = TEXT("Weitere Suchm\u00F6glichkeiten");
+    ComPtr<IUIAutomationElement> furtherOptions;
+    if (!WaitForElement(10000, [&] {
+          return FindElementByName(uia, dialog.get(), furtherOptionsText, TreeScope_Subtree,
+                                   furtherOptions) ||
+                 FindElementByAutomationId(uia, dialog.get(), furtherOptionsText, furtherOptions);
+        })) {
+      return "'Weitere Suchmoeglichkeiten' not found in the patient search dialog";
+    }
+    if (!ClickElement(furtherOptions.get())) return "Clicking 'Weitere Suchmoeglichkeiten' failed";
+    Sleep(200);
+    if (!WaitForElement(10000, [&] {
+          return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
+        })) {
+      return "Patient number input (AutomationId 1013) not found";
+    }
+  }
+
+  if (!SetElementText(numberInput.get(), patientNumber)) return "Writing the patient number failed";
+
+  const WideString searchButtonId = TEXT("1000");
+  ComPtr<IUIAutomationElement> startSearch;
+  if (!WaitForElement(10000, [&] {
+        return FindElementByAutomationId(uia, dialog.get(), searchButtonId, startSearch);
+      })) {
+    return "Search button (AutomationId 1000) not found";
+  }
+  if (!ClickElement(startSearch.get())) return "Clicking the search button failed";
+  Sleep(200);
+
+  const WideString confirmButtonId = TEXT("1");
+  ComPtr<IUIAutomationElement> confirmButton;
+  if (!WaitForElement(10000, [&] {
+        return FindElementByAutomationId(uia, dialog.get(), confirmButtonId, confirmButton);
+      })) {
+    return "Confirm button (AutomationId 1) not found";
+  }
+  if (!ClickElement(confirmButton.get())) return "Clicking the confirm button failed";
+  return "";
+}

@@ -1,0 +1,11 @@
+// Making x.concept show a patient, as a user would with mouse and keyboard.
+#pragma once
+
+#include <string>
+
+#include "common/text.h"
+
+// Runs inside the job's apartment. Returns "" on success, else the message of the first
+// step that failed. Everything it acquires is released before it returns.
+std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
+                                const WideString& patientNumber);

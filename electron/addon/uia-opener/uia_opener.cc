@@ -1,0 +1,58 @@
+// uia-opener: openPatient(windowTitlePrefix, patientNumber) makes x.concept show a patient
+// through UI Automation, and resolves with undefined.
+#include <napi.h>
+
+#include <string>
+#include <utility>
+
+#include "common/job_line.h"
+#include "common/promise_job.h"
+#include "common/text.h"
+#include "uia-opener/com_context.h"
+#include "uia-opener/open_patient_workflow.h"
+
+namespace {
+
+class UiaOpenJob : public PromiseJob {
+ public:
+  UiaOpenJob(Napi::Env env, WideString windowTitlePrefix, WideString patientNumber)
+      : PromiseJob(env),
+        windowTitlePrefix_(std::move(windowTitlePrefix)),
+        patientNumber_(std::move(patientNumber)) {}
+
+ protected:
+  void Execute() override {
+    const std::string failure = RunInApartment(
+        [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_); });
+    if (!failure.empty()) SetError(failure);
+  }
+
+  void OnOK() override { deferred_.Resolve(Env().Undefined()); }
+
+ private:
+  const WideString windowTitlePrefix_;
+  const WideString patientNumber_;
+};
+
+Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (info.Length() < 2 || !info[0].IsString() || !info[1].IsString()) {
+    Napi::TypeError::New(env, "Expected (windowTitlePrefix: string, patientNumber: string)")
+        .ThrowAsJavaScriptException();
+    return env.Null();
+  }
+  WideString windowTitlePrefix = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
+  WideString patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
+  // One run at a time: two runs would mix their clicks and digits in x.concept.
+  return QueueJobInLine(
+      env, new UiaOpenJob(env, std::move(windowTitlePrefix), std::move(patientNumber)));
+}
+
+Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
+  exports.Set("openPatient", Napi::Function::New(env, OpenPatient));
+  return exports;
+}
+
+}  // namespace
+
+NODE_API_MODULE(uia_opener, InitModule)

@@ -1,0 +1,100 @@
+'use strict';
+// x.concept as uia-opener sees it on the simulated desktop: a main window with the patient
+// search tool button, and a patient search dialog that opens 400 ms after the button was
+// activated. The confirm button records which number the number field held.
+const { winsim } = require('./sim');
+
+const MAIN = 0x100;
+const TITLE = 'x.concept - Praxis Dr. Muster';
+const FURTHER = 'Weitere Suchmöglichkeiten';
+
+const E_FAIL = 0x80004005 | 0;
+const RPC_E_CHANGED_MODE = 0x80010106 | 0;
+const REGDB_E_CLASSNOTREG = 0x80040154 | 0;
+
+// The scene, as a plain object that a test changes before handing it to start().
+// numberShown: the dialog shows the number field at once; otherwise it appears when
+// "Weitere Suchmöglichkeiten" is activated.
+function xconcept({ numberShown = true } = {}) {
+  return {
+    windows: [{ id: MAIN, title: TITLE, processId: 7, threadId: 70 }],
+    uia: [
+      {
+        id: 'main',
+        window: MAIN,
+        children: [
+          {
+            id: 'toolbutton',
+            name: 'toolbutton6',
+            patterns: ['invoke'],
+            onActivate: [{ do: 'showElement', element: 'dialog', after: 400 }],
+          },
+        ],
+      },
+      {
+        id: 'dialog',
+        name: 'Patient suchen',
+        hidden: true,
+        children: [
+          {
+            id: 'further',
+            name: FURTHER,
+            patterns: ['invoke'],
+            onActivate: [{ do: 'showElement', element: 'number' }],
+          },
+          { id: 'number', automationId: '1013', patterns: ['value'], hidden: !numberShown },
+          { id: 'search', automationId: '1000', patterns: ['invoke'] },
+          {
+            id: 'confirm',
+            automationId: '1',
+            patterns: ['invoke'],
+            onActivate: [{ do: 'openPatient', field: 'number' }],
+          },
+        ],
+      },
+    ],
+  };
+}
+
+// The node of a scene with the given id.
+function node(scene, id) {
+  const walk = (nodes) => {
+    for (const n of nodes ?? []) {
+      if (n.id === id) return n;
+      const inner = walk(n.children);
+      if (inner) return inner;
+    }
+    return null;
+  };
+  const found = walk(scene.uia);
+  if (!found) throw new Error(`no node ${id}`);
+  return found;
+}
+
+// Sets the scene and runs openPatient to its end: { error } is the rejection's message,
+// or undefined when the Promise resolved (with `value`).
+async function run(opener, scene, prefix = 'x.concept', number = '12345') {
+  winsim.reset(scene);
+  try {
+    const value = await opener.openPatient(prefix, number);
+    return { error: undefined, value };
+  } catch (e) {
+    if (!(e instanceof Error) || e instanceof TypeError || 'code' in e) throw e;
+    return { error: e.message };
+  }
+}
+
+// The ids of the elements x.concept saw activated, in order.
+function activated() {
+  return winsim.log().filter((e) => e.call === 'activated').map((e) => e.element);
+}
+
+// The numbers that x.concept opened a patient for.
+function opened() {
+  return winsim.log().filter((e) => e.call === 'patientOpened').map((e) => e.number);
+}
+
+module.exports = {
+  MAIN, TITLE, FURTHER, E_FAIL, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG,
+  xconcept, node, run, activated, opened,
+};

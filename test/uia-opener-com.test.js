@@ -1,0 +1,219 @@
+'use strict';
+// uia-opener on the simulated desktop: the COM apartment, the text of COM failures, the
+// four ways of clicking a control and the two ways of writing the patient number.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, winsim, calls, leftBehind } = require('./sim');
+const {
+  E_FAIL, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG, xconcept, node, run, activated, opened,
+} = require('./uia-fixture');
+
+const opener = load('uia-opener');
+
+test.afterEach(() => {
+  assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
+});
+
+test('the apartment the pool thread is already in', async (t) => {
+  const cases = [
+    { name: 'none', apartment: undefined, initResult: 0 },
+    // Balanced: the module's S_FALSE is undone, the earlier initialization stays.
+    { name: 'single-threaded', apartment: 'sta', initResult: 1 },
+    { name: 'multithreaded', apartment: 'mta', initResult: RPC_E_CHANGED_MODE,
+      error: 'CoInitializeEx failed: Cannot change thread mode after it is set.' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      scene.apartment = c.apartment;
+      scene.messages = [{ code: RPC_E_CHANGED_MODE, text: 'Cannot change thread mode after it is set.\r\n' }];
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, c.error);
+      assert.deepEqual(calls('CoInitializeEx').map((e) => [e.coInit, e.result]), [[2, c.initResult]]);
+      assert.equal(calls('CoUninitialize').length, c.error ? 0 : 1);
+      assert.equal(calls('CoCreateInstance').length, c.error ? 0 : 1);
+    });
+  }
+});
+
+test('the automation object is made in process, without aggregation, and released in the apartment', async () => {
+  await run(opener, xconcept());
+  assert.deepEqual(calls('CoCreateInstance').map(({ context, outer, result }) => ({ context, outer, result })),
+    [{ context: 1, outer: false, result: 0 }]);
+  const order = calls('IUIAutomation::Release', 'CoUninitialize').map((e) => e.call);
+  assert.deepEqual(order, ['IUIAutomation::Release', 'CoUninitialize']);
+});
+
+test('the text of a COM failure', async (t) => {
+  const code = REGDB_E_CLASSNOTREG;
+  const cases = [
+    { name: 'CR LF is cut', text: 'Klasse nicht registriert\r\n', expected: 'Klasse nicht registriert' },
+    { name: 'LF alone is cut', text: 'Klasse nicht registriert\n', expected: 'Klasse nicht registriert' },
+    { name: 'CR alone stays', text: 'Klasse nicht registriert\r', expected: 'Klasse nicht registriert\r' },
+    { name: 'only one line end goes', text: 'Zeile 1\r\n\r\n', expected: 'Zeile 1\r\n' },
+    { name: 'blanks and a period before the line end stay', text: 'Fehler. \r\n', expected: 'Fehler. ' },
+    { name: 'a text of one line feed stays', text: '\n', expected: '\n' },
+    { name: 'letters outside ASCII arrive as UTF-8', text: 'Schnittstelle nicht unterstützt – Größe\r\n',
+      expected: 'Schnittstelle nicht unterstützt – Größe' },
+    { name: 'no text: the low end of the IDispatch range', code: 0x80040201 | 0, expected: 'IDispatch error #1' },
+    { name: 'no text: the high end of the IDispatch range', code: 0x8004ffff | 0, expected: 'IDispatch error #65023' },
+    { name: 'no text: just below the IDispatch range', code: 0x80040200 | 0, expected: 'Unknown error 0x80040200' },
+    { name: 'no text: just above the IDispatch range', code: 0x80050000 | 0, expected: 'Unknown error 0x80050000' },
+    { name: 'no text: any other code', code: E_FAIL, expected: 'Unknown error 0x80004005' },
+    { name: 'no text and no memory for the fallback', code: E_FAIL, noMemory: true, expected: 'Unknown COM error' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      scene.failures = [{ call: 'CoCreateInstance', result: c.code ?? code }];
+      if (c.noMemory) scene.failures.push({ call: 'LocalAlloc', error: 8 });
+      scene.messages = c.text === undefined ? [] : [{ code, text: c.text }];
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, `UI Automation init failed: ${c.expected}`);
+      assert.deepEqual(calls('FormatMessageW').map(({ flags, messageId, languageId, size }) =>
+        ({ flags, messageId, languageId, size })),
+      [{ flags: 0x1300, messageId: (c.code ?? code) >>> 0, languageId: 0x400, size: 0 }]);
+      assert.deepEqual(calls('LocalAlloc').map((e) => e.bytes), c.text === undefined ? [32] : []);
+      assert.equal(calls('CoUninitialize').length, 1, 'the apartment is left after the failure');
+    });
+  }
+});
+
+test('the ways of clicking, in order', async (t) => {
+  const invoke = 'IUIAutomationInvokePattern::Invoke';
+  const legacy = 'IUIAutomationLegacyIAccessiblePattern::DoDefaultAction';
+  const expand = 'IUIAutomationExpandCollapsePattern::Expand';
+  const point = 'IUIAutomationElement::GetClickablePoint';
+  const all = ['invoke', 'legacy', 'expand'];
+  const failing = { Invoke: E_FAIL, DoDefaultAction: E_FAIL, Expand: E_FAIL };
+  const cases = [
+    { name: 'Invoke', patterns: all, calls: [invoke], clicked: true },
+    { name: 'the default action when Invoke fails', patterns: all, fails: { Invoke: E_FAIL },
+      calls: [invoke, legacy], clicked: true },
+    { name: 'the default action when there is no Invoke', patterns: ['legacy', 'expand'],
+      calls: [legacy], clicked: true },
+    { name: 'Expand when both fail', patterns: all, fails: { Invoke: E_FAIL, DoDefaultAction: E_FAIL },
+      calls: [invoke, legacy, expand], clicked: true },
+    { name: 'the mouse when all three fail', patterns: all, fails: failing, point: { x: 40, y: 12 },
+      calls: [invoke, legacy, expand, point, 'SetCursorPos', 'SendInput'], clicked: true },
+    { name: 'the mouse when no pattern is there', patterns: [], point: { x: -5, y: 7 },
+      calls: [point, 'SetCursorPos', 'SendInput'], clicked: true },
+    { name: 'a pattern that cannot be asked for counts as absent', patterns: all,
+      fails: { GetCurrentPatternAs: E_FAIL }, point: { x: 1, y: 2 },
+      calls: [point, 'SetCursorPos', 'SendInput'], clicked: true },
+    { name: 'no clickable point', patterns: [], calls: [point], clicked: false },
+    { name: 'no clickable point to be had', patterns: [], point: { x: 1, y: 2 }, fails: { GetClickablePoint: E_FAIL },
+      calls: [point], clicked: false },
+    { name: 'the cursor cannot be moved', patterns: [], point: { x: 1, y: 2 },
+      failures: [{ call: 'SetCursorPos', error: 5 }], calls: [point, 'SetCursorPos'], clicked: false },
+    { name: 'one of the two mouse events is refused', patterns: [], point: { x: 1, y: 2 },
+      failures: [{ call: 'SendInput', result: 1 }], calls: [point, 'SetCursorPos', 'SendInput'], clicked: false },
+  ];
+  const names = [invoke, legacy, expand, point, 'SetCursorPos', 'SendInput'];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      const button = node(scene, 'toolbutton');
+      Object.assign(button, { patterns: c.patterns, fails: c.fails, point: c.point });
+      scene.failures = c.failures;
+      const outcome = await run(opener, scene);
+      const end = winsim.log().findIndex((e) => e.call === 'Sleep' && e.ms === 200);
+      const tried = winsim.log().slice(0, end < 0 ? undefined : end).filter((e) => names.includes(e.call));
+      assert.deepEqual(tried.map((e) => e.call), c.calls);
+      if (!c.clicked) {
+        assert.equal(outcome.error, 'Clicking the patient search button failed');
+        assert.deepEqual(activated(), []);
+        return;
+      }
+      assert.equal(outcome.error, undefined);
+      assert.equal(activated()[0], 'toolbutton');
+      if (c.calls.includes('SendInput')) {
+        assert.deepEqual(calls('SetCursorPos').map(({ x, y }) => ({ x, y })), [c.point]);
+        const zero = { dx: 0, dy: 0, mouseData: 0, time: 0, dwExtraInfo: 0 };
+        assert.deepEqual(calls('input').map(({ type, dx, dy, mouseData, dwFlags, time, dwExtraInfo, x, y }) =>
+          ({ type, dx, dy, mouseData, dwFlags, time, dwExtraInfo, x, y })), [
+          { type: 0, ...zero, dwFlags: 2, ...c.point },
+          { type: 0, ...zero, dwFlags: 4, ...c.point },
+        ]);
+        assert.deepEqual(calls('SendInput').map(({ count, size }) => ({ count, size })), [{ count: 2, size: 40 }]);
+      }
+    });
+  }
+});
+
+test('the ways of writing the patient number', async (t) => {
+  const setValue = (text) => ({ call: 'SetValue', text });
+  const cases = [
+    { name: 'a writable Value pattern', number: '12345', writes: [setValue('12345')], opened: '12345' },
+    { name: 'an empty number through the Value pattern', number: '', writes: [setValue('')], opened: '' },
+    { name: 'a character outside the BMP through the Value pattern', number: '12😀',
+      writes: [setValue('12😀')], opened: '12😀' },
+    { name: 'an embedded NUL through the Value pattern', number: '1\u00002', writes: [setValue('1\u00002')],
+      opened: '1\u00002' },
+    { name: 'a read-only field is typed into', field: { readOnly: true }, number: '12', typed: '12', opened: '12' },
+    { name: 'a read-only state that cannot be read counts as read-only', field: { fails: { get_CurrentIsReadOnly: E_FAIL } },
+      number: '12', typed: '12', opened: '12' },
+    { name: 'a failed SetValue falls back to typing', field: { fails: { SetValue: E_FAIL } }, number: '12',
+      writes: [setValue('12')], typed: '12', opened: '12' },
+    { name: 'no Value pattern', field: { patterns: [] }, number: '12', typed: '12', opened: '12' },
+    // Ctrl+A selects the old content; with nothing typed it stays.
+    { name: 'an empty number typed', field: { patterns: [] }, number: '', typed: '', opened: 'old' },
+    { name: 'a character outside the BMP typed as two surrogates', field: { patterns: [] }, number: '1😀',
+      typed: '1😀', opened: '1😀' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      Object.assign(node(scene, 'number'), { value: 'old' }, c.field);
+      const outcome = await run(opener, scene, 'x.concept', c.number);
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(opened(), [c.opened]);
+      assert.deepEqual(calls('IUIAutomationElement::SetFocus').map((e) => e.element), ['number']);
+      assert.deepEqual(calls('IUIAutomationValuePattern::SetValue').map((e) => setValue(e.value)), c.writes ?? []);
+      const keys = calls('input').map(({ type, wVk, wScan, dwFlags, time, dwExtraInfo }) =>
+        ({ type, wVk, wScan, dwFlags, time, dwExtraInfo }));
+      if (c.typed === undefined) {
+        assert.deepEqual(keys, []);
+        return;
+      }
+      const key = (wVk, wScan, dwFlags) => ({ type: 1, wVk, wScan, dwFlags, time: 0, dwExtraInfo: 0 });
+      const units = [...Array(c.typed.length).keys()].map((i) => c.typed.charCodeAt(i));
+      assert.deepEqual(keys, [
+        key(0x11, 0, 0), key(0x41, 0, 0), key(0x41, 0, 2), key(0x11, 0, 2),
+        ...units.flatMap((u) => [key(0, u, 4), key(0, u, 6)]),
+      ]);
+      // One call per select-all key, one per code unit.
+      assert.deepEqual(calls('SendInput').map((e) => e.count), [1, 1, 1, 1, ...units.map(() => 2)]);
+    });
+  }
+});
+
+test('a keystroke that is refused ends the run before the search', async (t) => {
+  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123'.
+  const cases = [
+    { name: 'Ctrl down of the select-all', nth: 1, calls: 4 },
+    { name: 'the A of the select-all', nth: 2, calls: 4 },
+    { name: 'the first character', nth: 5, calls: 5 },
+    { name: 'the last character, half inserted', nth: 7, result: 1, calls: 7 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      node(scene, 'number').patterns = [];
+      scene.failures = [{ call: 'SendInput', nth: c.nth, result: c.result ?? 0, error: 5 }];
+      const outcome = await run(opener, scene, 'x.concept', '123');
+      assert.equal(outcome.error, 'Writing the patient number failed');
+      assert.equal(calls('SendInput').length, c.calls);
+      assert.deepEqual(activated(), ['toolbutton']);
+      assert.deepEqual(calls('IUIAutomationElement::FindFirst').filter((e) => e.condition === "automationId is '1000'"), []);
+    });
+  }
+});
+
+test('nothing is left alive when the tree goes away during the run', async () => {
+  const scene = xconcept();
+  // The dialog closes between the number and the search button.
+  scene.events = [{ before: 'IUIAutomationValuePattern::SetValue', do: 'hideElement', element: 'dialog' }];
+  const outcome = await run(opener, scene);
+  assert.equal(outcome.error, 'Search button (AutomationId 1000) not found');
+});

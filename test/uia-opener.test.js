@@ -1,0 +1,363 @@
+'use strict';
+// uia-opener on the simulated desktop: the JavaScript surface, the workflow's two branches
+// and its fallback, every failure message, the waits, and the search for the main window.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, winsim, calls, leftBehind } = require('./sim');
+const {
+  MAIN, TITLE, REGDB_E_CLASSNOTREG, RPC_E_CHANGED_MODE, xconcept, node, run, activated, opened,
+} = require('./uia-fixture');
+
+const opener = load('uia-opener');
+
+test.afterEach(() => {
+  assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
+});
+
+test('the module exports one nameless function', () => {
+  assert.deepEqual(Object.keys(opener), ['openPatient']);
+  assert.equal(opener.openPatient.name, '');
+});
+
+test('arguments that are not two strings throw a TypeError and start nothing', () => {
+  winsim.reset({});
+  const cases = [[], ['x.concept'], ['x.concept', 12345], [undefined, '1'], [new String('x'), '1']];
+  for (const args of cases) {
+    assert.throws(() => opener.openPatient(...args), {
+      name: 'TypeError',
+      message: 'Expected (windowTitlePrefix: string, patientNumber: string)',
+    }, JSON.stringify(args));
+  }
+  assert.deepEqual(winsim.log(), []);
+});
+
+test('a third argument is ignored', async () => {
+  const scene = xconcept();
+  winsim.reset(scene);
+  assert.equal(await opener.openPatient('x.concept', '12345', { extra: true }), undefined);
+  assert.deepEqual(opened(), ['12345']);
+});
+
+test('both branches open the patient', async (t) => {
+  const cases = [
+    { name: 'number field shown at once', numberShown: true,
+      activated: ['toolbutton', 'search', 'confirm'] },
+    { name: 'number field behind Weitere Suchmöglichkeiten', numberShown: false,
+      activated: ['toolbutton', 'further', 'search', 'confirm'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const outcome = await run(opener, xconcept({ numberShown: c.numberShown }));
+      assert.deepEqual(outcome, { error: undefined, value: undefined });
+      assert.deepEqual(activated(), c.activated);
+      assert.deepEqual(opened(), ['12345']);
+      assert.deepEqual(calls('SetForegroundWindow').map((e) => e.window), [MAIN]);
+      // Pauses: 200 ms after each click but the confirm click, none after writing.
+      const pauses = calls('Sleep').map((e) => e.ms).filter((ms) => ms !== 150);
+      assert.deepEqual(pauses, c.numberShown ? [200, 200] : [200, 200, 200]);
+      const furtherSearched = calls('IUIAutomation::CreatePropertyConditionEx')
+        .some((e) => e.text === 'Weitere Suchmöglichkeiten');
+      assert.equal(furtherSearched, !c.numberShown);
+    });
+  }
+});
+
+test('where the patient search dialog is looked for', async (t) => {
+  const inMain = (scene, dialogName) => {
+    const dialog = scene.uia.pop();
+    dialog.name = dialogName;
+    dialog.hidden = false;
+    scene.uia[0].children.push(dialog);
+  };
+  const cases = [
+    { name: 'a top-level window in another case', change: (s) => { node(s, 'dialog').name = 'PATIENT SUCHEN - Filter'; },
+      root: 'dialog' },
+    { name: 'inside the main window', change: (s) => inMain(s, 'Patient suchen'), root: 'dialog' },
+    // Without any dialog the main window serves, after the whole 10 s wait.
+    { name: 'nowhere', change: (s) => inMain(s, 'Suche'), root: 'main', waited: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      c.change(scene);
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(opened(), ['12345']);
+      const numberSearches = calls('IUIAutomationElement::FindFirst')
+        .filter((e) => e.condition === "automationId is '1013'");
+      assert.deepEqual([...new Set(numberSearches.map((e) => e.element))], [c.root]);
+      const dialogWait = numberSearches[0].t - calls('Sleep').find((e) => e.ms === 200).t - 200;
+      assert.equal(dialogWait >= 10000, Boolean(c.waited), `waited ${dialogWait} ms`);
+    });
+  }
+});
+
+test('every failing step ends the run with its own message', async (t) => {
+  const noWay = (n) => { n.patterns = []; delete n.point; };
+  const cases = [
+    { message: 'UI Automation init failed: Class not registered',
+      scene: (s) => {
+        s.failures = [{ call: 'CoCreateInstance', result: REGDB_E_CLASSNOTREG }];
+        s.messages = [{ code: REGDB_E_CLASSNOTREG, text: 'Class not registered\r\n' }];
+      },
+      activated: [] },
+    { message: "x.concept window not found (title starting with 'x.concept')",
+      scene: (s) => { s.windows = []; }, activated: [] },
+    { message: "Patient search button 'toolbutton6' not found",
+      scene: (s) => { node(s, 'toolbutton').name = 'toolbutton7'; }, activated: [] },
+    { message: 'Clicking the patient search button failed',
+      scene: (s) => noWay(node(s, 'toolbutton')), activated: [] },
+    { message: "'Weitere Suchmoeglichkeiten' not found in the patient search dialog", numberShown: false,
+      scene: (s) => { node(s, 'further').name = 'Weitere Suchmoglichkeiten'; }, activated: ['toolbutton'] },
+    { message: "Clicking 'Weitere Suchmoeglichkeiten' failed", numberShown: false,
+      scene: (s) => noWay(node(s, 'further')), activated: ['toolbutton'] },
+    { message: 'Patient number input (AutomationId 1013) not found', numberShown: false,
+      scene: (s) => { node(s, 'further').onActivate = []; }, activated: ['toolbutton', 'further'] },
+    { message: 'Writing the patient number failed',
+      scene: (s) => {
+        node(s, 'number').patterns = [];
+        s.failures = [{ call: 'SendInput', nth: 5, result: 1 }];
+      },
+      activated: ['toolbutton'] },
+    { message: 'Search button (AutomationId 1000) not found',
+      scene: (s) => { node(s, 'search').automationId = '10000'; }, activated: ['toolbutton'] },
+    { message: 'Clicking the search button failed',
+      scene: (s) => noWay(node(s, 'search')), activated: ['toolbutton'] },
+    { message: 'Confirm button (AutomationId 1) not found',
+      scene: (s) => { node(s, 'confirm').automationId = '1 '; }, activated: ['toolbutton', 'search'] },
+    { message: 'Clicking the confirm button failed',
+      scene: (s) => noWay(node(s, 'confirm')), activated: ['toolbutton', 'search'] },
+    { message: 'CoInitializeEx failed: Cannot change thread mode after it is set.',
+      scene: (s) => {
+        s.apartment = 'mta';
+        s.messages = [{ code: RPC_E_CHANGED_MODE, text: 'Cannot change thread mode after it is set.\r\n' }];
+      },
+      activated: [] },
+  ];
+  for (const c of cases) {
+    await t.test(c.message, async () => {
+      const scene = xconcept({ numberShown: c.numberShown ?? true });
+      c.scene(scene);
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, c.message);
+      assert.deepEqual(activated(), c.activated);
+      assert.deepEqual(opened(), []);
+    });
+  }
+});
+
+test('the polling rule of the waits', async (t) => {
+  const START = 1000;
+  const attempts = () => calls('IUIAutomationElement::FindAll').map((e) => e.t - START);
+  const hidden = (s) => { node(s, 'main').hidden = true; };
+  const cases = [
+    { name: 'found at the first attempt, made at once', scene: () => {}, attempts: [0] },
+    { name: 'found after three pauses of 150 ms',
+      scene: (s) => { hidden(s); s.events = [{ at: START + 400, do: 'showElement', element: 'main' }]; },
+      attempts: [0, 150, 300, 450] },
+    // The deadline (5000 ms) is only looked at after a failed attempt: the attempt at
+    // 4950 fails before the deadline, so one more follows at 5100.
+    { name: 'never found', scene: hidden, failed: true,
+      attempts: Array.from({ length: 35 }, (_, i) => i * 150) },
+    // Time runs out during the second attempt; that attempt still counts.
+    { name: 'found by an attempt that ends past the deadline',
+      scene: (s) => {
+        hidden(s);
+        s.events = [
+          { before: 'IUIAutomation::GetRootElement', nth: 2, do: 'advanceClock', ms: 6000 },
+          { before: 'IUIAutomation::GetRootElement', nth: 2, do: 'showElement', element: 'main' },
+        ];
+      },
+      attempts: [0, 6150] },
+    { name: 'no attempt after one that ended past the deadline', failed: true,
+      scene: (s) => {
+        hidden(s);
+        s.events = [{ before: 'IUIAutomation::GetRootElement', nth: 2, do: 'advanceClock', ms: 6000 }];
+      },
+      attempts: [0, 6150] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = { ...xconcept(), startTick: START };
+      c.scene(scene);
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error,
+        c.failed ? "x.concept window not found (title starting with 'x.concept')" : undefined);
+      assert.deepEqual(attempts(), c.attempts);
+      const windowSearch = winsim.log().filter((e) => e.call === 'Sleep' && e.t - START < c.attempts.at(-1));
+      assert.ok(windowSearch.every((e) => e.ms === 150), 'only 150 ms pauses between attempts');
+    });
+  }
+});
+
+test('every wait has its time limit', async (t) => {
+  // Each control appears only after the wait for it has ended: the number of attempts
+  // tells the limit (one at once, one per 150 ms pause, one past the limit).
+  const attemptsFor = (limit) => Math.floor(limit / 150) + (limit % 150 === 0 ? 1 : 2);
+  const cases = [
+    { name: 'main window', condition: "name contains (any case) 'x.concept'",
+      call: 'IUIAutomationElement::FindAll', limit: 5000, scene: (s) => { s.windows = []; } },
+    { name: 'patient search button', condition: "automationId is 'toolbutton6'", limit: 10000,
+      scene: (s) => { node(s, 'toolbutton').name = 'x'; } },
+    { name: 'patient search dialog, inside the main window',
+      condition: "name contains (any case) 'Patient suchen'", element: 'main', limit: 10000,
+      scene: (s) => { node(s, 'toolbutton').onActivate = []; } },
+    { name: 'number input, first look', condition: "automationId is '1013'", limit: 700, numberShown: false,
+      firstOnly: true, scene: () => {} },
+    { name: 'further search options', condition: "automationId is 'Weitere Suchmöglichkeiten'", numberShown: false,
+      limit: 10000, scene: (s) => { node(s, 'further').name = 'x'; } },
+    { name: 'number input', condition: "automationId is '1013'", limit: 10000, numberShown: false,
+      afterFirst: true, scene: (s) => { node(s, 'further').onActivate = []; } },
+    { name: 'search button', condition: "automationId is '1000'", limit: 10000,
+      scene: (s) => { node(s, 'search').automationId = 'x'; } },
+    { name: 'confirm button', condition: "automationId is '1'", limit: 10000,
+      scene: (s) => { node(s, 'confirm').automationId = 'x'; } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept({ numberShown: c.numberShown ?? true });
+      c.scene(scene);
+      await run(opener, scene);
+      let searches = calls(c.call ?? 'IUIAutomationElement::FindFirst')
+        .filter((e) => e.condition === c.condition);
+      if (c.element) searches = searches.filter((e) => e.element === c.element);
+      const firstWait = attemptsFor(700);
+      if (c.firstOnly) searches = searches.slice(0, firstWait);
+      if (c.afterFirst) searches = searches.slice(firstWait);
+      assert.equal(searches.length, attemptsFor(c.limit));
+    });
+  }
+});
+
+test('which top-level window is x.concept', async (t) => {
+  const cases = [
+    { name: 'the prefix in another case of A to Z', prefix: 'X.CONCEPT', windows: [{ title: TITLE }], found: 1 },
+    { name: 'an ASCII letter case in the middle', prefix: 'x.cOncEpt - praxis', windows: [{ title: TITLE }], found: 1 },
+    // UI Automation's condition lets it through; the comparison of A to Z only does not.
+    { name: 'a non-ASCII letter in another case', prefix: 'Ärzte x.concept', windows: [{ title: 'ärzte x.concept' }],
+      listed: 1 },
+    { name: 'the prefix not at the start', prefix: 'x.concept', windows: [{ title: 'Praxis x.concept' }] },
+    { name: 'a hidden window is skipped',
+      windows: [{ title: TITLE, visible: false }, { title: TITLE }], found: 2 },
+    { name: 'the first of two in desktop order', windows: [{ title: `${TITLE} 1` }, { title: `${TITLE} 2` }], found: 1 },
+    { name: 'a minimised window is restored', windows: [{ title: TITLE, minimized: true }], found: 1, restored: true },
+    { name: 'an empty prefix takes the first visible window', prefix: '',
+      windows: [{ title: 'Rechner', visible: false }, { title: 'Editor' }, { title: TITLE }], found: 2 },
+    { name: 'a prefix longer than the title', prefix: `${TITLE}!`, windows: [{ title: TITLE }] },
+    { name: 'an element without native window is skipped', windows: [{ title: TITLE, element: { window: 0, name: TITLE } }, { title: TITLE }],
+      found: 2 },
+    { name: 'a name that cannot be read is skipped',
+      windows: [{ title: TITLE, element: { fails: { get_CurrentName: 0x80040201 | 0 } } }, { title: TITLE }], found: 2 },
+    { name: 'a name the provider does not give is skipped',
+      windows: [{ title: TITLE, element: { fails: { noName: 1 } } }, { title: TITLE }], found: 2 },
+    { name: 'a handle that cannot be read is skipped',
+      windows: [{ title: TITLE, element: { fails: { get_CurrentNativeWindowHandle: -1 } } }, { title: TITLE }], found: 2 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      const [mainNode, dialog] = scene.uia;
+      scene.windows = c.windows.map((w, i) => ({
+        id: MAIN + i, title: w.title, visible: w.visible ?? true, minimized: w.minimized ?? false,
+      }));
+      // Every window is an x.concept; the controls are those of the fixture.
+      scene.uia = c.windows.map((w, i) => ({
+        ...JSON.parse(JSON.stringify(mainNode)), id: `window${i + 1}`, window: MAIN + i, ...w.element,
+      }));
+      scene.uia.forEach((n, i) => { n.children[0].id = `toolbutton${i + 1}`; });
+      scene.uia.push(dialog);
+      const prefix = c.prefix ?? 'x.concept';
+      const outcome = await run(opener, scene, prefix);
+      if (!c.found) {
+        assert.equal(outcome.error, `x.concept window not found (title starting with '${prefix}')`);
+        if (c.listed) assert.equal(calls('IUIAutomationElement::FindAll')[0].count, c.listed);
+        return;
+      }
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(activated()[0], `toolbutton${c.found}`);
+      const front = winsim.log().filter((e) => ['ShowWindow', 'Sleep', 'SetForegroundWindow'].includes(e.call))
+        .slice(0, c.restored ? 3 : 1).map(({ call, window, command, ms }) => ({ call, window, command, ms }));
+      const window = MAIN + c.found - 1;
+      assert.deepEqual(front, [
+        ...(c.restored ? [{ call: 'ShowWindow', window, command: 9, ms: undefined },
+          { call: 'Sleep', window: undefined, command: undefined, ms: 300 }] : []),
+        { call: 'SetForegroundWindow', window, command: undefined, ms: undefined },
+      ]);
+    });
+  }
+});
+
+test('a main window whose handle cannot be read is not brought to the front', async () => {
+  const scene = xconcept();
+  // The first read (by the search) works, the second (bringing it to the front) fails.
+  scene.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
+  const outcome = await run(opener, scene);
+  assert.equal(outcome.error, undefined);
+  assert.deepEqual(calls('SetForegroundWindow', 'IsIconic', 'ShowWindow'), []);
+  assert.deepEqual(opened(), ['12345']);
+});
+
+test('a refused foreground does not stop the run', async () => {
+  const scene = xconcept();
+  scene.windows[0].foregroundNever = true;
+  const outcome = await run(opener, scene);
+  assert.equal(outcome.error, undefined);
+  assert.deepEqual(opened(), ['12345']);
+});
+
+test('the prefix is repeated in UTF-8 when no window matches', async () => {
+  const prefix = 'Praxis Müller 😀';
+  const outcome = await run(opener, xconcept(), prefix);
+  assert.equal(outcome.error, `x.concept window not found (title starting with '${prefix}')`);
+  assert.equal(calls('IUIAutomation::CreatePropertyConditionEx')[0].text, prefix);
+});
+
+test('how the patient search button is matched', async (t) => {
+  const cases = [
+    { name: 'a longer name in another case', element: { name: 'TOOLBUTTON6 - Patient' }, found: true },
+    { name: 'the exact automation id', element: { name: 'Patient', automationId: 'toolbutton6' }, found: true },
+    { name: 'an automation id in another case', element: { name: 'Patient', automationId: 'Toolbutton6' }, found: false },
+    { name: 'a longer automation id', element: { name: 'Patient', automationId: 'toolbutton66' }, found: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      Object.assign(node(scene, 'toolbutton'), c.element);
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, c.found ? undefined : "Patient search button 'toolbutton6' not found");
+    });
+  }
+});
+
+test('the conditions: name by substring in any case, automation id exactly', async () => {
+  const scene = xconcept();
+  node(scene, 'toolbutton').onActivate = [{ do: 'showElement', element: 'dialog' }];
+  await run(opener, scene);
+  const made = winsim.log()
+    .filter((e) => e.call.startsWith('IUIAutomation::CreatePropertyCondition'))
+    .map(({ call, propertyId, vt, text, flags }) => ({ call: call.slice(15), propertyId, vt, text, flags }));
+  const byName = (text) => ({ call: 'CreatePropertyConditionEx', propertyId: 30005, vt: 8, text, flags: 3 });
+  const byId = (text) => ({ call: 'CreatePropertyCondition', propertyId: 30011, vt: 8, text, flags: 0 });
+  assert.deepEqual(made, [
+    byName('x.concept'), byName('toolbutton6'), byName('Patient suchen'),
+    byId('1013'), byId('1000'), byId('1'),
+  ]);
+  const scopes = calls('IUIAutomationElement::FindAll', 'IUIAutomationElement::FindFirst')
+    .map((e) => [e.element, e.scope]);
+  assert.deepEqual(scopes, [['desktop', 2], ['main', 7], ['desktop', 2], ['dialog', 7], ['dialog', 7], ['dialog', 7]]);
+});
+
+test('overlapping calls run one after the other, in call order', async () => {
+  const scene = xconcept();
+  node(scene, 'number').patterns = [];  // typed, so that SendInput takes real time
+  scene.inputRealDelayMs = 2;
+  winsim.reset(scene);
+  const first = opener.openPatient('x.concept', '111');
+  const second = opener.openPatient('x.concept', '222');
+  assert.deepEqual(await Promise.all([first, second]), [undefined, undefined]);
+  assert.deepEqual(opened(), ['111', '222']);
+  // Had the second run started before the first ended, its apartment would come in
+  // between and its digits would mix with the first run's in the field.
+  assert.deepEqual(calls('CoInitializeEx', 'CoUninitialize').map((e) => e.call),
+    ['CoInitializeEx', 'CoUninitialize', 'CoInitializeEx', 'CoUninitialize']);
+});
