@@ -1,0 +1,38 @@
+'use strict';
+// What the Windows .node files show to the loader: exactly the two registration
+// exports, imports of system DLLs only (everything else is linked in statically), and
+// Node-API bound late from "node.exe", so that the delay-load hook can hand over
+// whichever host loaded the module.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+
+const { BUILD_DIR } = require('./harness');
+const { delayImports, objdumpTables } = require('./pe-image');
+
+const SYSTEM_DLLS = new Set([
+  'kernel32.dll', 'user32.dll', 'msvcrt.dll', 'ole32.dll', 'oleaut32.dll', 'advapi32.dll',
+]);
+const NODE_API_DEF = path.join(__dirname, '..', '..', 'node_modules', 'node-api-headers', 'def', 'node_api.def');
+const NODE_API_FUNCTIONS = new Set(fs.readFileSync(NODE_API_DEF, 'utf8').split(/\r?\n/).slice(2).map((line) => line.trim()));
+
+const built = fs.existsSync(BUILD_DIR) ? fs.readdirSync(BUILD_DIR).filter((name) => name.endsWith('.node')).sort() : [];
+
+test('the windows-x64 build made title-probe.node', () => {
+  assert.ok(built.includes('title-probe.node'), `no title-probe.node in ${BUILD_DIR}: run npm run build:win`);
+});
+
+for (const name of built) {
+  test(`${name}: exports, system imports and Node-API from node.exe, delayed`, () => {
+    const file = path.join(BUILD_DIR, name);
+    const { exports, imports } = objdumpTables(file);
+    assert.deepEqual(exports.sort(), ['napi_register_module_v1', 'node_api_module_get_api_version_v1']);
+    assert.deepEqual(imports.filter((dll) => !SYSTEM_DLLS.has(dll.toLowerCase())), []);
+
+    const delayed = delayImports(file);
+    assert.deepEqual(delayed.map(({ dll }) => dll.toLowerCase()), ['node.exe']);
+    assert.deepEqual(delayed[0].names.filter((fn) => !NODE_API_FUNCTIONS.has(fn)), []);
+    assert.ok(delayed[0].names.includes('napi_create_function'));
+  });
+}

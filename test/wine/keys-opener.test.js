@@ -1,0 +1,103 @@
+'use strict';
+// The Windows keys-opener.node in Velmora.exe opens a patient in the Medistar stand-in,
+// and title-probe.node then reads the patient window's title. The stand-in records the
+// keys that actually arrived in its windows and each activation of them, which shows
+// that another program really was in front before openPatient.
+const assert = require('node:assert/strict');
+const { after, before, test } = require('node:test');
+
+const wine = require('./harness');
+
+before(() => wine.setUp());
+after(() => wine.tearDown());
+
+const MARKER = 'praxis sonnenhof';
+const PRACTICE_TITLE = 'M42 Praxis Sonnenhof - MEDISTAR';
+// An Arabic-Indic three among the digits: typed as a Unicode key event like the others.
+const PATIENT_NUMBER = '12\u06634';
+const OPTIONS = { escapeDelayMs: 50, afterEscapeDelayMs: 100, interKeyDelayMs: 20, escapeCount: 3 };
+// "activated" marks each activation of a stand-in window: at its start, when openPatient
+// brings Medistar to the front, and when the patient window opens.
+const KEYS_OF_PATIENT = ['escape', 'escape', 'escape', 'char 1', 'char 2', 'char \u0663', 'char 4', 'enter'];
+const PATIENT_OPENED = ['activated', `patient ${PATIENT_NUMBER}`];
+const HOST_OPENED = { resolved: 'undefined', title: `T1 Patient ${PATIENT_NUMBER} - MEDISTAR` };
+
+const cases = [
+  {
+    name: 'Medistar in the foreground',
+    medistar: [{ title: PRACTICE_TITLE, kind: 'sizing' }],
+    expected: {
+      host: HOST_OPENED,
+      medistar: ['activated', ...KEYS_OF_PATIENT, ...PATIENT_OPENED],
+      lookAlike: [],
+    },
+  },
+  {
+    name: 'another program in the foreground',
+    medistar: [{ title: PRACTICE_TITLE, kind: 'sizing' }],
+    lookAlike: [{ title: 'Posteingang - Praxis Sonnenhof', kind: 'sizing' }],
+    expected: {
+      host: HOST_OPENED,
+      medistar: ['activated', 'activated', ...KEYS_OF_PATIENT, ...PATIENT_OPENED],
+      lookAlike: ['activated'],
+    },
+  },
+  {
+    name: 'a look-alike with the same title in the foreground',
+    medistar: [{ title: PRACTICE_TITLE, kind: 'sizing' }],
+    lookAlike: [{ title: PRACTICE_TITLE, kind: 'sizing' }],
+    expected: {
+      host: HOST_OPENED,
+      medistar: ['activated', 'activated', ...KEYS_OF_PATIENT, ...PATIENT_OPENED],
+      lookAlike: ['activated'],
+    },
+  },
+  {
+    name: 'Medistar minimised',
+    medistar: [{ title: PRACTICE_TITLE, kind: 'minimized' }],
+    expected: {
+      host: HOST_OPENED,
+      medistar: ['activated', 'restored', 'activated', ...KEYS_OF_PATIENT, ...PATIENT_OPENED],
+      lookAlike: [],
+    },
+  },
+  {
+    name: 'no Medistar window with the marker',
+    medistar: [{ title: 'M42 Praxis Nordstadt - MEDISTAR', kind: 'sizing' }],
+    lookAlike: [{ title: PRACTICE_TITLE, kind: 'sizing' }],
+    expected: {
+      host: { rejected: `Medistar window not found (m42t.exe window with '${MARKER}' in its title)`, title: null },
+      medistar: ['activated'],
+      lookAlike: ['activated'],
+    },
+  },
+];
+
+for (const { name, medistar, lookAlike = [], expected } of cases) {
+  test(name, async () => {
+    const started = [];
+    try {
+      const medistarStandIn = await wine.startStandIn('m42t', medistar);
+      started.push(medistarStandIn);
+      // Started second, so its window is in front and active.
+      const lookAlikeStandIn = lookAlike.length ? await wine.startStandIn('xm42t', lookAlike) : null;
+      if (lookAlikeStandIn) started.push(lookAlikeStandIn);
+
+      const host = await wine.runInHost('open-patient.js', {
+        keysOpener: wine.addon('keys-opener'),
+        titleProbe: wine.addon('title-probe'),
+        marker: MARKER,
+        patientNumber: PATIENT_NUMBER,
+        options: OPTIONS,
+      });
+      if (host.resolved) await medistarStandIn.waitForEvent((line) => line.startsWith('patient '));
+
+      assert.deepEqual(
+        { host, medistar: medistarStandIn.events(), lookAlike: lookAlikeStandIn ? lookAlikeStandIn.events() : [] },
+        expected,
+      );
+    } finally {
+      for (const standIn of started) await standIn.stop();
+    }
+  });
+}

@@ -1,0 +1,193 @@
+// A stand-in for Medistar, run under Wine by the tests: it opens the top-level windows
+// that a scene file asks for and writes everything it receives from the keyboard to an
+// event file that the test reads back.
+//
+//   m42t.exe <scene file>
+//
+// The scene file is UTF-8, one instruction per line:
+//   events <path>            where the events go (UTF-8 lines, written as they happen)
+//   window sizing <title>    a window with a sizing border
+//   window fixed <title>     a window without one, like a dialog
+//   window minimized <title> a window with a sizing border, shown minimised
+//   lifetime <ms>            quit after that long, so a stand-in never outlives its test
+//
+// Events: "ready" once every window exists; "activated" when one of its windows becomes
+// the active window; "restored" when a minimised window is restored; "escape", "enter"
+// and "char <character>" for the keys that arrive; "patient <number>" when Enter after
+// typed characters has opened the patient window "T1 Patient <number> - MEDISTAR".
+// Escape clears what was typed.
+#include <windows.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+HANDLE g_events = INVALID_HANDLE_VALUE;
+std::wstring g_typed;
+std::set<HWND> g_minimized;
+
+std::wstring FromUtf8(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return wide;
+}
+
+std::string ToUtf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string text(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
+  return text;
+}
+
+// One line per event, written through at once: the test polls the file while the
+// stand-in runs and may kill it at any moment.
+void Record(const std::string& line) {
+  if (g_events == INVALID_HANDLE_VALUE) return;
+  const std::string data = line + "\n";
+  DWORD written = 0;
+  WriteFile(g_events, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+}
+
+HWND OpenWindow(const std::wstring& title, bool sizing, int show = SW_SHOWNORMAL) {
+  const DWORD style = sizing ? WS_OVERLAPPEDWINDOW : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU);
+  HWND window = CreateWindowExW(0, L"VelmoraMedistarStandIn", title.c_str(), style, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 480, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (window != nullptr) {
+    ShowWindow(window, show);
+    UpdateWindow(window);
+  }
+  return window;
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        Record("escape");
+        g_typed.clear();
+      } else if (wParam == VK_RETURN) {
+        Record("enter");
+        if (!g_typed.empty()) {
+          const std::wstring number = g_typed;
+          g_typed.clear();
+          OpenWindow(L"T1 Patient " + number + L" - MEDISTAR", true);
+          Record("patient " + ToUtf8(number));
+        }
+      }
+      break;
+    case WM_CHAR:
+      // Escape and Enter arrive here too, translated; only text counts as typed. A
+      // character outside the BMP comes as two WM_CHAR messages, one per surrogate.
+      if (wParam >= 0x20) {
+        const std::wstring unit(1, static_cast<wchar_t>(wParam));
+        g_typed += unit;
+        if (wParam >= 0xD800 && wParam <= 0xDFFF) {
+          char hex[16];
+          wsprintfA(hex, "%04X", static_cast<unsigned>(wParam));
+          Record(std::string("char U+") + hex);
+        } else {
+          Record("char " + ToUtf8(unit));
+        }
+      }
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) Record("activated");
+      break;
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) {
+        g_minimized.insert(window);
+      } else if (g_minimized.erase(window) != 0) {
+        Record("restored");
+      }
+      break;
+    case WM_TIMER:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::vector<std::string> ReadLines(const std::wstring& path) {
+  std::vector<std::string> lines;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lines;
+  std::string content;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) content.append(buffer, read);
+  CloseHandle(file);
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool StartsWith(const std::string& text, const char* prefix, std::string* rest) {
+  const std::string p(prefix);
+  if (text.compare(0, p.size(), p) != 0) return false;
+  *rest = text.substr(p.size());
+  return true;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr || argc < 2) return 2;
+  const std::vector<std::string> scene = ReadLines(argv[1]);
+  LocalFree(argv);
+
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = L"VelmoraMedistarStandIn";
+  if (!RegisterClassW(&windowClass)) return 3;
+
+  HWND first = nullptr;
+  UINT lifetimeMs = 60000;
+  for (const std::string& line : scene) {
+    std::string rest;
+    if (StartsWith(line, "events ", &rest)) {
+      g_events = CreateFileW(FromUtf8(rest).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    } else if (StartsWith(line, "window sizing ", &rest)) {
+      HWND window = OpenWindow(FromUtf8(rest), true);
+      if (first == nullptr) first = window;
+    } else if (StartsWith(line, "window fixed ", &rest)) {
+      HWND window = OpenWindow(FromUtf8(rest), false);
+      if (first == nullptr) first = window;
+    } else if (StartsWith(line, "window minimized ", &rest)) {
+      HWND window = OpenWindow(FromUtf8(rest), true, SW_SHOWMINIMIZED);
+      if (first == nullptr) first = window;
+    } else if (StartsWith(line, "lifetime ", &rest)) {
+      lifetimeMs = static_cast<UINT>(strtoul(rest.c_str(), nullptr, 10));
+    }
+  }
+  if (first == nullptr) return 4;
+  SetTimer(first, 1, lifetimeMs, nullptr);
+  Record("ready");
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (g_events != INVALID_HANDLE_VALUE) CloseHandle(g_events);
+  return 0;
+}
