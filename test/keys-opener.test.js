@@ -228,6 +228,8 @@ test('what gets typed for a patient number', async (t) => {
     { name: 'a non-ASCII letter is one Unicode press', number: '1ä', units: [0x31, 0xe4] },
     { name: 'a character beyond the BMP goes as its two surrogates', number: '7\u{1F600}', units: [0x37, 0xd83d, 0xde00] },
     { name: 'an embedded NUL is typed as the unit 0', number: 'a\0b', units: [0x61, 0, 0x62] },
+    // JavaScript hands the string over as UTF-8, in which a lone surrogate has no form.
+    { name: 'a lone surrogate arrives as U+FFFD', number: '1\uD800 2', units: [0x31, 0xfffd, 0x20, 0x32] },
     { name: 'spaces are typed as they are', number: ' 12 ', units: [0x20, 0x31, 0x32, 0x20] },
   ];
   for (const c of cases) {
