@@ -9,12 +9,11 @@ const { execFileSync } = require('node:child_process');
 const { buildDir } = require('./sim');
 
 const modules = ['title-probe', 'keys-opener', 'uia-opener']
-  .map((name) => path.join(buildDir, `${name}.node`))
-  .filter((file) => fs.existsSync(file));
+  .map((name) => path.join(buildDir, `${name}.node`));
 
 test('each add-on exports exactly the registration symbols', () => {
-  assert.ok(modules.length > 0, `no add-on built in ${buildDir}`);
   for (const file of modules) {
+    assert.ok(fs.existsSync(file), `${file} was not built`);
     const symbols = execFileSync('nm', ['-D', '--defined-only', file], { encoding: 'utf8' })
       .trim().split('\n').map((line) => line.split(/\s+/).pop()).sort();
     assert.deepEqual(symbols, ['napi_register_module_v1', 'node_api_module_get_api_version_v1'], file);

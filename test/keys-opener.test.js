@@ -191,10 +191,13 @@ test('which modifier keys are let go before typing', async (t) => {
     { down: [VK.LShift], released: ['Shift', 'LShift'] },
     { down: [VK.RMenu, VK.LWin, VK.RWin], released: ['Menu', 'RMenu', 'LWin', 'RWin'] },
     { down: [VK.Escape], released: null },
+    // Pressed a while ago and let go since: the low bit of the key state says nothing
+    // about now.
+    { down: [VK.RControl], earlier: [VK.LShift, VK.Shift], released: ['Control', 'RControl'] },
   ];
   for (const c of cases) {
-    await t.test(`down: ${c.down.map((k) => KEY_NAMES[k]).join(', ') || 'none'}`, async () => {
-      scene({ foreground: MEDISTAR, keysDown: c.down });
+    await t.test(`down: ${c.down.map((k) => KEY_NAMES[k]).join(', ') || 'none'}${c.earlier ? ', some pressed earlier' : ''}`, async () => {
+      scene({ foreground: MEDISTAR, keysDown: c.down, keysPressedEarlier: c.earlier });
       await keys.openPatient(MARKER, '1', { escapeCount: 1 });
       const first = calls('SendInput')[0];
       const releases = records().filter((r) => r.dwFlags === KEYEVENTF_KEYUP && r.wVk !== VK.Escape
@@ -431,6 +434,9 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
       attemptsAt: every(250, 0, 4750), testsAt: every(50, 0, 5000), attached: [600, 500] },
     { name: 'a dialog of Medistar in front is success without any attempt', foreground: DIALOG,
       attemptsAt: [], testsAt: [0], attached: [] },
+    { name: 'the next attempt counts from the end of a slow one', medistar: { foregroundGrantedAfter: 1 },
+      events: [{ before: 'SetForegroundWindow', nth: 1, do: 'advanceClock', ms: 120 }],
+      attemptsAt: [120, 370], testsAt: [0, ...every(50, 170, 420)], attached: [600, 500] },
     { name: 'the user brings Medistar up between two attempts', medistar: { foregroundNever: true },
       events: [{ at: start + 320, do: 'setForeground', window: DIALOG }],
       attemptsAt: [0, 250], testsAt: every(50, 0, 350), attached: [600, 500] },
@@ -461,6 +467,9 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
       assert.deepEqual(tests.map((e) => e.t - start), c.testsAt);
       const attached = calls('AttachThreadInput').filter((e) => e.attach).map((e) => e.attachedTo);
       assert.deepEqual([...new Set(attached)], c.attached);
+      if (c.attemptsAt.length === 0) {
+        assert.deepEqual(calls('SystemParametersInfoW'), [], 'the lock timeout is left alone');
+      }
     });
   }
 });
@@ -569,8 +578,12 @@ test('overlapping calls run one at a time, in call order, each with its own outc
   });
   const first = keys.openPatient(MARKER, '111');
   const notFound = failure(keys.openPatient('Praxis Nord', '222'));
-  assert.throws(() => keys.openPatient(MARKER), TypeError);
-  assert.throws(() => keys.openPatient(MARKER, '999', { get escapeCount() { throw new Error('no'); } }), /no/);
+  assert.throws(() => keys.openPatient(MARKER), {
+    name: 'TypeError', message: 'Expected (windowTitleMarker: string, patientNumber: string, options?: object)',
+  });
+  assert.throws(() => keys.openPatient(MARKER, '999', { get escapeCount() { throw new Error('no'); } }), {
+    name: 'Error', message: 'no',
+  });
   const third = keys.openPatient(MARKER, '333');
   other.go();
 
@@ -590,4 +603,50 @@ test('overlapping calls run one at a time, in call order, each with its own outc
   const lockTimeout = calls('SystemParametersInfoW').map((e) => (e.action === SPI_GETFOREGROUNDLOCKTIMEOUT
     ? `get ${e.value}` : `set ${e.value}`));
   assert.deepEqual(lockTimeout, Array(3).fill(['get 200000', 'set 0', 'set 200000']).flat());
+});
+
+function busy(ms) {
+  const end = Date.now() + ms;
+  while (Date.now() < end);
+}
+
+test('a call made while an earlier call completes still gets its turn', { timeout: 10000 }, async () => {
+  // The first call fails at once; while the second runs, its completion makes two more
+  // calls, and the JavaScript thread is kept busy so that the first call's leftovers are
+  // cleaned up only after the later calls have joined the line.
+  scene({ inputRealDelayMs: 5 });
+  const later = [];
+  const first = failure(keys.openPatient('Praxis Nord', '111')).then((message) => {
+    later.push(keys.openPatient(MARKER, '333'), keys.openPatient(MARKER, '444'));
+    return message;
+  });
+  const second = keys.openPatient(MARKER, '222');
+  busy(100);
+  assert.equal(await first, "Medistar window not found (m42t.exe window with 'Praxis Nord' in its title)");
+  assert.equal(await second, undefined);
+  assert.deepEqual(await Promise.all(later), [undefined, undefined]);
+  assert.equal(keyDowns(), 'EE222REE333REE444R');
+});
+
+test('calls waiting in a worker that is torn down do not hold up the calls after them', { timeout: 10000 }, async () => {
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('node:worker_threads');
+    const keys = require(workerData.module);
+    parentPort.once('message', () => {
+      keys.openPatient(workerData.marker, '444');
+      keys.openPatient(workerData.marker, '555');
+      parentPort.postMessage('called');
+    });
+    parentPort.postMessage('ready');
+  `, { eval: true, workerData: { module: path.join(buildDir, 'keys-opener.node'), marker: MARKER } });
+  await new Promise((resolve) => worker.once('message', resolve));
+  // Real pauses keep the first call running while the worker's calls wait behind it.
+  scene({ foreground: MEDISTAR, inputRealDelayMs: 20 });
+  const first = keys.openPatient(MARKER, '111');
+  worker.postMessage('go');
+  await new Promise((resolve) => worker.once('message', resolve));
+  await worker.terminate();
+  assert.equal(await first, undefined);
+  assert.equal(await keys.openPatient(MARKER, '333'), undefined);
+  assert.equal(keyDowns(), 'EE111REE333R');
 });

@@ -242,8 +242,9 @@ test('titles come back as their exact text', async (t) => {
   });
 });
 
-test('overlapping calls settle their own Promises', async () => {
+test('overlapping calls each search anew and each settle', async () => {
   scene({ windows: [{ title: PATIENT }] });
   const results = await Promise.all([probe.getOpenedWindowTitle(), probe.getOpenedWindowTitle(), probe.getOpenedWindowTitle()]);
   assert.deepEqual(results, [PATIENT, PATIENT, PATIENT]);
+  assert.equal(calls('EnumWindows').length, 3);
 });

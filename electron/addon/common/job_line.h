@@ -25,18 +25,21 @@ class JobLine {
   void Finished();
 
  private:
+  // A job waiting for its turn. Lives until its threadsafe function is finalized, so its
+  // address identifies it for as long as the line can hear of it.
   struct Waiting {
     PromiseJob* job;
-    // Brings the waiting job back to its own JavaScript thread, the only place where it
-    // can be handed to the pool.
-    napi_threadsafe_function start;
+    // Brings the job back to its own JavaScript thread, the only place where it can be
+    // handed to the pool.
+    napi_threadsafe_function start = nullptr;
+    bool called = false;  // its turn came and the start was sent
   };
 
   static void StartOnJsThread(napi_env env, napi_value, void* context, void* data);
-  static void Forget(napi_env env, void* data, void* hint);
+  static void Finalize(napi_env env, void* data, void* hint);
   void Start(Napi::Env env, PromiseJob* job);
 
   std::mutex mutex_;
   bool busy_ = false;
-  std::deque<Waiting> waiting_;
+  std::deque<Waiting*> waiting_;
 };

@@ -5,6 +5,9 @@
 //           windows: [{ id, title, style, processId, threadId, visible, minimized }],
 //           failures: [{ call, nth, error, result }],
 //           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action
+//   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
+//            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value }
+//            and those of the other parts (control_extensions.cc)
 //   log()        -> [{ call, t, thread, ...arguments and results }]
 //   accounting() -> { openProcessHandles, ... }
 //   now()        -> the virtual tick count
@@ -182,6 +185,12 @@ Napi::Value Now(const Napi::CallbackInfo& info) {
 }  // namespace
 
 Action ParseAction(const std::string& kind, const Napi::Object& event) {
+  if (kind == "advanceClock") {
+    // The call that the event comes before takes this long, as a slow query of another
+    // program does.
+    const ULONGLONG ms = static_cast<ULONGLONG>(Int(event, "ms", 0));
+    return [ms](Desktop& d) { d.Advance(ms); };
+  }
   if (Action a = WindowAction(kind, event)) return a;
   return ParseModuleAction(kind, event);
 }

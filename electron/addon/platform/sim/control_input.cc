@@ -9,12 +9,14 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
   desktop.foregroundLockTimeout = desktop.sceneForegroundLockTimeout =
       static_cast<DWORD>(Int(scene, "foregroundLockTimeout", 200000));
   desktop.inputRealDelayMs = static_cast<DWORD>(Int(scene, "inputRealDelayMs", 0));
-  Napi::Value keys = scene.Get("keysDown");
-  if (keys.IsArray()) {
-    Napi::Array array = keys.As<Napi::Array>();
+  for (auto [name, keys] : {std::pair{"keysDown", &desktop.keysDown},
+                            std::pair{"keysPressedEarlier", &desktop.keysPressedEarlier}}) {
+    Napi::Value list = scene.Get(name);
+    if (!list.IsArray()) continue;
+    Napi::Array array = list.As<Napi::Array>();
     for (uint32_t i = 0; i < array.Length(); ++i) {
       Napi::Value key = array.Get(i);
-      if (key.IsNumber()) desktop.keysDown.insert(key.As<Napi::Number>().Int32Value());
+      if (key.IsNumber()) keys->insert(key.As<Napi::Number>().Int32Value());
     }
   }
   Napi::Value cursor = scene.Get("cursor");

@@ -42,6 +42,7 @@ void Desktop::Reset(ULONGLONG startTick) {
   threadAttachments.clear();
   foregroundLockTimeout = sceneForegroundLockTimeout = 200000;
   keysDown.clear();
+  keysPressedEarlier.clear();
   cursor = POINT{0, 0};
   inputRealDelayMs = 0;
   inputListeners.clear();

@@ -131,6 +131,7 @@ class WINSIM_EXPORT Desktop {
   DWORD foregroundLockTimeout = 200000;       // the desktop's current value
   DWORD sceneForegroundLockTimeout = 200000;  // the value the scene started with
   std::set<int> keysDown;                      // virtual-key codes held down
+  std::set<int> keysPressedEarlier;            // up now, but pressed since the last query
   POINT cursor{0, 0};
   // Real milliseconds SendInput waits after delivering, without the lock, so that the
   // input of two threads can interleave as it would on a live desktop.

@@ -119,12 +119,15 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
 SHORT WINAPI GetAsyncKeyState(int key) {
   Call call("GetAsyncKeyState", {{"key", key}});
   if (call.Fail()) return 0;
-  // Only the "down now" bit is modelled; the "pressed since the last call" bit stays 0.
-  // A generic modifier code is down while either of its keys is.
-  const std::set<int>& down = call.desktop().keysDown;
+  // The top bit: down now (a generic modifier code is down while either of its keys is).
+  // The low bit: pressed since the last query, which says nothing about now; it is
+  // cleared by the query, as on Windows.
+  winsim::Desktop& desktop = call.desktop();
+  const std::set<int>& down = desktop.keysDown;
   const Sides sides = SidesOf(key);
   const bool isDown = down.count(key) || down.count(sides.left) || down.count(sides.right);
-  const SHORT state = isDown ? static_cast<SHORT>(0x8000) : 0;
+  const bool pressedEarlier = desktop.keysPressedEarlier.erase(key) > 0;
+  const SHORT state = static_cast<SHORT>((isDown ? 0x8000 : 0) | (pressedEarlier ? 0x0001 : 0));
   call.Result("state", static_cast<int>(state));
   return state;
 }
