@@ -153,6 +153,8 @@ test('the ways of writing the patient number', async (t) => {
     { name: 'a read-only field is typed into', field: { readOnly: true }, number: '12', typed: '12', opened: '12' },
     { name: 'a read-only state that cannot be read counts as read-only', field: { fails: { get_CurrentIsReadOnly: E_FAIL } },
       number: '12', typed: '12', opened: '12' },
+    { name: 'a focus that cannot be set does not stop the writing', field: { fails: { SetFocus: E_FAIL } },
+      number: '12', writes: [setValue('12')], opened: '12' },
     { name: 'a failed SetValue falls back to typing', field: { fails: { SetValue: E_FAIL } }, number: '12',
       writes: [setValue('12')], typed: '12', opened: '12' },
     { name: 'no Value pattern', field: { patterns: [] }, number: '12', typed: '12', opened: '12' },
@@ -216,4 +218,47 @@ test('nothing is left alive when the tree goes away during the run', async () =>
   scene.events = [{ before: 'IUIAutomationValuePattern::SetValue', do: 'hideElement', element: 'dialog' }];
   const outcome = await run(opener, scene);
   assert.equal(outcome.error, 'Search button (AutomationId 1000) not found');
+});
+
+test('the further search options control is let go once the number input is found', async () => {
+  // It is not held while the number is written and the rest of the dialog is searched.
+  await run(opener, xconcept({ numberShown: false }));
+  const log = winsim.log();
+  const found = log.findIndex((e) => e.call === 'IUIAutomationElement::FindFirst' && e.found === 'number');
+  const focus = log.findIndex((e) => e.call === 'IUIAutomationElement::SetFocus');
+  const released = log.slice(found, focus).filter((e) => e.call.endsWith('::Release'))
+    .map(({ call, object, refs }) => ({ call, object, refs }));
+  assert.deepEqual(released, [
+    { call: 'IUIAutomationCondition::Release', object: 'condition', refs: 0 },
+    { call: 'IUIAutomationElement::Release', object: 'further', refs: 0 },
+  ]);
+});
+
+test('a failing UI Automation call inside a search counts as not found', async (t) => {
+  // Each rule fails the first call of its name; that attempt finds nothing, the one
+  // 150 ms later finds the element.
+  const cases = [
+    { call: 'IUIAutomation::GetRootElement' },
+    { call: 'IUIAutomation::CreatePropertyConditionEx' },
+    { call: 'IUIAutomation::CreatePropertyCondition' },
+    { call: 'IUIAutomationElement::FindAll' },
+    { call: 'IUIAutomationElementArray::get_Length' },
+    { call: 'IUIAutomationElementArray::GetElement' },
+    { call: 'IUIAutomationElement::FindFirst' },
+    { call: 'SysAllocStringLen' },
+  ];
+  // A run without the failure, for the number of pauses it makes.
+  await run(opener, xconcept());
+  const pauses = calls('Sleep').filter((e) => e.ms === 150).length;
+  for (const c of cases) {
+    await t.test(c.call, async () => {
+      const scene = xconcept();
+      scene.failures = [{ call: c.call, nth: 1 }];
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(opened(), ['12345']);
+      assert.equal(calls(c.call)[0].failed, true);
+      assert.equal(calls('Sleep').filter((e) => e.ms === 150).length, pauses + 1);
+    });
+  }
 });

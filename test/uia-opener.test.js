@@ -63,16 +63,18 @@ test('both branches open the patient', async (t) => {
 });
 
 test('where the patient search dialog is looked for', async (t) => {
-  const inMain = (scene, dialogName) => {
+  const inMain = (scene, dialogName, nested = false) => {
     const dialog = scene.uia.pop();
     dialog.name = dialogName;
     dialog.hidden = false;
-    scene.uia[0].children.push(dialog);
+    scene.uia[0].children.push(nested ? { id: 'pane', children: [dialog] } : dialog);
   };
   const cases = [
     { name: 'a top-level window in another case', change: (s) => { node(s, 'dialog').name = 'PATIENT SUCHEN - Filter'; },
       root: 'dialog' },
     { name: 'inside the main window', change: (s) => inMain(s, 'Patient suchen'), root: 'dialog' },
+    { name: 'nested deeper inside the main window', change: (s) => inMain(s, 'Patient suchen', true),
+      root: 'dialog' },
     // Without any dialog the main window serves, after the whole 10 s wait.
     { name: 'nowhere', change: (s) => inMain(s, 'Suche'), root: 'main', waited: true },
   ];
@@ -169,6 +171,14 @@ test('the polling rule of the waits', async (t) => {
         ];
       },
       attempts: [0, 6150] },
+    // The deadline is taken before the first attempt, so a first attempt that takes the
+    // whole limit is the only one.
+    { name: 'a first attempt that takes the whole limit is the only one', failed: true,
+      scene: (s) => {
+        hidden(s);
+        s.events = [{ before: 'IUIAutomationElement::FindAll', nth: 1, do: 'advanceClock', ms: 5000 }];
+      },
+      attempts: [5000] },
     { name: 'no attempt after one that ended past the deadline', failed: true,
       scene: (s) => {
         hidden(s);
@@ -202,8 +212,6 @@ test('every wait has its time limit', async (t) => {
     { name: 'patient search dialog, inside the main window',
       condition: "name contains (any case) 'Patient suchen'", element: 'main', limit: 10000,
       scene: (s) => { node(s, 'toolbutton').onActivate = []; } },
-    { name: 'number input, first look', condition: "automationId is '1013'", limit: 700, numberShown: false,
-      firstOnly: true, scene: () => {} },
     { name: 'further search options', condition: "automationId is 'Weitere Suchmöglichkeiten'", numberShown: false,
       limit: 10000, scene: (s) => { node(s, 'further').name = 'x'; } },
     { name: 'number input', condition: "automationId is '1013'", limit: 10000, numberShown: false,
@@ -221,10 +229,80 @@ test('every wait has its time limit', async (t) => {
       let searches = calls(c.call ?? 'IUIAutomationElement::FindFirst')
         .filter((e) => e.condition === c.condition);
       if (c.element) searches = searches.filter((e) => e.element === c.element);
-      const firstWait = attemptsFor(700);
-      if (c.firstOnly) searches = searches.slice(0, firstWait);
-      if (c.afterFirst) searches = searches.slice(firstWait);
+      // The first look for the number input comes before: six attempts.
+      if (c.afterFirst) searches = searches.slice(6);
       assert.equal(searches.length, attemptsFor(c.limit));
+    });
+  }
+});
+
+test('the first look for the number input lasts 700 ms', async (t) => {
+  // The fifth attempt begins late by `late` ms: it is the last when it ends at or past
+  // the limit, taken when the first attempt began.
+  const cases = [
+    { name: 'an attempt at once, then one every 150 ms until one ends past the limit', late: 0,
+      attempts: [0, 150, 300, 450, 600, 750] },
+    { name: 'an attempt that ends just before the limit is followed by one more', late: 99,
+      attempts: [0, 150, 300, 450, 699, 849] },
+    { name: 'an attempt that ends at the limit is the last', late: 100,
+      attempts: [0, 150, 300, 450, 700] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept({ numberShown: false });
+      // Each attempt makes one automation id condition; the first look makes the first ones.
+      scene.events = [{ before: 'IUIAutomation::CreatePropertyCondition', nth: 5, do: 'advanceClock', ms: c.late }];
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, undefined);
+      const log = winsim.log();
+      const further = log.findIndex((e) => e.call === 'IUIAutomation::CreatePropertyConditionEx'
+        && e.text === 'Weitere Suchmöglichkeiten');
+      const before = log.slice(0, further);
+      const attempts = before.filter((e) => e.call === 'IUIAutomationElement::FindFirst'
+        && e.condition === "automationId is '1013'");
+      const start = attempts[0].t;
+      assert.deepEqual(attempts.map((e) => e.t - start), c.attempts);
+      // The further search options are looked for at once after the last attempt.
+      assert.equal(log[further].t - start, c.attempts.at(-1));
+      const pauses = before.filter((e) => e.call === 'Sleep' && e.t >= start).map((e) => e.ms);
+      assert.deepEqual(pauses, c.attempts.slice(1).map(() => 150));
+    });
+  }
+});
+
+test('how Weitere Suchmöglichkeiten is found', async (t) => {
+  const byName = ['name', 7];
+  const byId = ['automationId', 7];
+  const cases = [
+    { name: 'by name, nested deeper in the dialog',
+      change: (s) => {
+        const dialog = node(s, 'dialog');
+        const further = dialog.children.shift();
+        dialog.children.unshift({ id: 'group', children: [further] });
+      },
+      searches: [byName] },
+    { name: 'by automation id when no name contains it',
+      change: (s) => Object.assign(node(s, 'further'), { name: 'Erweitert', automationId: 'Weitere Suchmöglichkeiten' }),
+      searches: [byName, byId] },
+    // The six automation id conditions before are those of the first look for the number.
+    { name: 'by name, then by automation id, on every attempt',
+      change: (s) => {
+        node(s, 'further').hidden = true;
+        s.events = [{ before: 'IUIAutomation::CreatePropertyCondition', nth: 8, do: 'showElement', element: 'further' }];
+      },
+      searches: [byName, byId, byName, byId, byName] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept({ numberShown: false });
+      c.change(scene);
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(activated(), ['toolbutton', 'further', 'search', 'confirm']);
+      const searches = calls('IUIAutomationElement::FindFirst')
+        .filter((e) => e.condition.endsWith("'Weitere Suchmöglichkeiten'"))
+        .map((e) => [e.element, e.condition.split(' ')[0], e.scope]);
+      assert.deepEqual(searches, c.searches.map((s) => ['dialog', ...s]));
     });
   }
 });
@@ -244,6 +322,11 @@ test('which top-level window is x.concept', async (t) => {
     { name: 'an empty prefix takes the first visible window', prefix: '',
       windows: [{ title: 'Rechner', visible: false }, { title: 'Editor' }, { title: TITLE }], found: 2 },
     { name: 'a prefix longer than the title', prefix: `${TITLE}!`, windows: [{ title: TITLE }] },
+    // Both reach a NUL at the same place: what follows it is not compared.
+    { name: 'a NUL at the same place in name and prefix ends the comparison', prefix: 'x.concept\u0000zz',
+      windows: [{ title: 'x.concept\u0000ab - x.concept\u0000zz' }], found: 1 },
+    { name: 'a NUL in the prefix only is compared like any other', prefix: 'x.concept\u0000zz',
+      windows: [{ title: 'x.concept ab - x.concept\u0000zz' }], listed: 1 },
     { name: 'an element without native window is skipped', windows: [{ title: TITLE, element: { window: 0, name: TITLE } }, { title: TITLE }],
       found: 2 },
     { name: 'a name that cannot be read is skipped',
@@ -305,11 +388,22 @@ test('a refused foreground does not stop the run', async () => {
   assert.deepEqual(opened(), ['12345']);
 });
 
-test('the prefix is repeated in UTF-8 when no window matches', async () => {
-  const prefix = 'Praxis Müller 😀';
-  const outcome = await run(opener, xconcept(), prefix);
-  assert.equal(outcome.error, `x.concept window not found (title starting with '${prefix}')`);
-  assert.equal(calls('IUIAutomation::CreatePropertyConditionEx')[0].text, prefix);
+test('the whole prefix is searched for and repeated in UTF-8 when no window matches', async (t) => {
+  const cases = [
+    { name: 'letters outside ASCII and the BMP', prefix: 'Praxis Müller 😀' },
+    // Cut at the NUL, the prefix would let the fixture's window through the condition.
+    { name: 'an embedded NUL', prefix: 'x.concept\u0000zz' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const outcome = await run(opener, xconcept(), c.prefix);
+      assert.equal(outcome.error, `x.concept window not found (title starting with '${c.prefix}')`);
+      const strings = calls('SysAllocStringLen').map(({ text, length }) => ({ text, length }));
+      assert.deepEqual(strings[0], { text: c.prefix, length: c.prefix.length });
+      assert.equal(calls('IUIAutomation::CreatePropertyConditionEx')[0].text, c.prefix);
+      assert.deepEqual([...new Set(calls('IUIAutomationElement::FindAll').map((e) => e.count))], [0]);
+    });
+  }
 });
 
 test('how the patient search button is matched', async (t) => {
