@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "keys-opener/keystrokes.h"
+#include "common/input_records.h"
 
 namespace {
 

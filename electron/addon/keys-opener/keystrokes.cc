@@ -1,6 +1,6 @@
 #include "keys-opener/keystrokes.h"
 
-#include <cstring>
+#include "common/input_records.h"
 
 namespace {
 
@@ -15,17 +15,6 @@ KeystrokeResult SendPress(const INPUT& down, const INPUT& up) {
 }
 
 }  // namespace
-
-INPUT KeyboardRecord(WORD virtualKey, WORD scanCode, DWORD flags) {
-  INPUT input;
-  // The whole record, union padding included: a stray byte would be a different event.
-  std::memset(&input, 0, sizeof(input));
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = virtualKey;
-  input.ki.wScan = scanCode;
-  input.ki.dwFlags = flags;
-  return input;
-}
 
 KeystrokeResult SendKeyPress(WORD virtualKey) {
   return SendPress(KeyboardRecord(virtualKey, 0, 0),

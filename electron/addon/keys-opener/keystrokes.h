@@ -12,9 +12,6 @@ struct KeystrokeResult {
   DWORD error;
 };
 
-// A keyboard record with every field not given zero.
-INPUT KeyboardRecord(WORD virtualKey, WORD scanCode, DWORD flags);
-
 // Key-down and key-up of a virtual key in one SendInput call.
 KeystrokeResult SendKeyPress(WORD virtualKey);
 // Key-down and key-up of one UTF-16 code unit as Unicode input, whatever the keyboard

@@ -1,7 +1,6 @@
 #include "uia-opener/element_actions.h"
 
-#include <cstring>
-
+#include "common/input_records.h"
 #include "platform/com_ptr.h"
 #include "platform/unique_bstr.h"
 
@@ -24,34 +23,19 @@ bool ClickWithMouse(IUIAutomationElement* element) {
   if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) return false;
   if (!SetCursorPos(point.x, point.y)) return false;
   // No move or absolute flag: the click lands where the cursor now is.
-  INPUT click[2];
-  std::memset(click, 0, sizeof click);
-  click[0].type = INPUT_MOUSE;
-  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  click[1].type = INPUT_MOUSE;
-  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
   return SendInput(2, click, static_cast<int>(sizeof(INPUT))) == 2;
 }
 
 bool SendKey(WORD virtualKey, WORD scan, DWORD flags) {
-  INPUT key;
-  std::memset(&key, 0, sizeof key);
-  key.type = INPUT_KEYBOARD;
-  key.ki.wVk = virtualKey;
-  key.ki.wScan = scan;
-  key.ki.dwFlags = flags;
+  INPUT key = KeyboardRecord(virtualKey, scan, flags);
   return SendInput(1, &key, static_cast<int>(sizeof(INPUT))) == 1;
 }
 
 bool SendCharacter(WCHAR unit) {
-  INPUT character[2];
-  std::memset(character, 0, sizeof character);
-  for (INPUT& event : character) {
-    event.type = INPUT_KEYBOARD;
-    event.ki.wScan = static_cast<WORD>(unit);
-  }
-  character[0].ki.dwFlags = KEYEVENTF_UNICODE;
-  character[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+  const WORD scan = static_cast<WORD>(unit);
+  INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
+                        KeyboardRecord(0, scan, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)};
   return SendInput(2, character, static_cast<int>(sizeof(INPUT))) == 2;
 }
 
