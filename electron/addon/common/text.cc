@@ -3,23 +3,27 @@
 // Both conversions ask the system for the length first and convert into a string of
 // that size. The lengths go in explicitly, so embedded NUL characters are converted like
 // any other, and flags 0 makes the system replace ill-formed input instead of failing.
+// Either call can still fail; a string that the second call did not fill whole would be
+// NULs or a cut text, so only a count equal to the first one is a result.
 
-WideString Utf8ToWide(const std::string& utf8) {
+std::optional<WideString> Utf8ToWide(const std::string& utf8) {
   if (utf8.empty()) return WideString();
   const int size = static_cast<int>(utf8.size());
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  if (n <= 0) return WideString();
+  if (n <= 0) return std::nullopt;
   WideString wide(static_cast<size_t>(n), 0);
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &wide[0], n);
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &wide[0], n) != n) return std::nullopt;
   return wide;
 }
 
-std::string WideToUtf8(const WideString& wide) {
+std::optional<std::string> WideToUtf8(const WideString& wide) {
   if (wide.empty()) return std::string();
   const int size = static_cast<int>(wide.size());
   const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
+  if (n <= 0) return std::nullopt;
   std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &utf8[0], n, nullptr, nullptr);
+  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &utf8[0], n, nullptr, nullptr) != n) {
+    return std::nullopt;
+  }
   return utf8;
 }

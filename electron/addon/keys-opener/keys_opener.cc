@@ -3,11 +3,13 @@
 // Enter has gone out.
 #include <napi.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "common/job_line.h"
 #include "common/promise_job.h"
+#include "common/refused_job.h"
 #include "common/text.h"
 #include "keys-opener/open_sequence.h"
 
@@ -81,11 +83,20 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   // A getter or proxy trap of the options threw: the call throws that exception and
   // nothing is done to Medistar.
   if (env.IsExceptionPending()) return Napi::Value();
-  WideString marker = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
-  WideString patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
+  // An empty marker would pass every Medistar window, an empty or cut number would be
+  // typed and confirmed: a string that cannot be converted never reaches Medistar.
+  std::optional<WideString> marker = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
+  if (!marker) {
+    return QueueJob(env, new RefusedJob(env, "Converting the window title marker failed"));
+  }
+  std::optional<WideString> patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
+  if (!patientNumber) {
+    return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
+  }
   // In line: two calls that overlap would otherwise mix their keystrokes in the one
   // input stream and their save and restore of the foreground lock timeout.
-  return QueueJobInLine(env, new KeysOpenJob(env, std::move(marker), std::move(patientNumber), options));
+  return QueueJobInLine(
+      env, new KeysOpenJob(env, std::move(*marker), std::move(*patientNumber), options));
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {

@@ -15,8 +15,10 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
                                 const KeysOpenOptions& options) {
   const HWND window = FindMedistarWindow(TitleContainsMarker(marker));
   if (!window) {
-    return "Medistar window not found (m42t.exe window with '" + WideToUtf8(marker) +
-           "' in its title)";
+    // The message matters more than the marker in it: one that cannot be converted is
+    // left out.
+    return "Medistar window not found (m42t.exe window with '" +
+           WideToUtf8(marker).value_or("") + "' in its title)";
   }
   // Asked again: the window may have closed since the search.
   DWORD processId = 0;

@@ -31,5 +31,6 @@ std::string ReadPatientWindowTitle() {
   if (window == nullptr) return std::string();
   // The title is read again and handed over as it is now, without another test: the
   // caller wants what Medistar shows at this moment.
-  return WideToUtf8(ReadWindowTitle(window));
+  // A title that cannot be converted is no title: null, never a wrong text.
+  return WideToUtf8(ReadWindowTitle(window)).value_or("");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "common/text.h"
 #include "platform/scoped_com_initializer.h"
@@ -37,7 +38,8 @@ std::string ComErrorText(HRESULT code) {
       message.pop_back();
       if (!message.empty() && message.back() == 0x0D) message.pop_back();
     }
-    return WideToUtf8(message);
+    // A text that cannot be converted is told like a code without a text.
+    if (std::optional<std::string> utf8 = WideToUtf8(message)) return *utf8;
   }
 
   constexpr size_t kFallbackSize = 32;

@@ -16,6 +16,6 @@ std::string RunInApartment(const std::function<std::string()>& work);
 // Creates the UI Automation client object into automation; on failure it stays empty.
 HRESULT CreateAutomation(ComPtr<IUIAutomation>& automation);
 
-// The system's text for code as UTF-8, less one line end; when the system has none, a
-// text made from the code. Never fails.
+// The system's text for code as UTF-8, less one line end; when the system has none (or
+// it cannot be converted), a text made from the code. Never fails.
 std::string ComErrorText(HRESULT code);

@@ -33,8 +33,10 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
   if (!WaitForElement(5000, [&] {
         return FindTopLevelWindowByPrefix(uia, windowTitlePrefix, mainWindow);
       })) {
-    return "x.concept window not found (title starting with '" + WideToUtf8(windowTitlePrefix) +
-           "')";
+    // The message matters more than the prefix in it: one that cannot be converted is
+    // left out.
+    return "x.concept window not found (title starting with '" +
+           WideToUtf8(windowTitlePrefix).value_or("") + "')";
   }
   BringToFront(mainWindow.get());
 

@@ -2,11 +2,13 @@
 // through UI Automation, and resolves with undefined.
 #include <napi.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "common/job_line.h"
 #include "common/promise_job.h"
+#include "common/refused_job.h"
 #include "common/text.h"
 #include "uia-opener/com_context.h"
 #include "uia-opener/open_patient_workflow.h"
@@ -41,11 +43,19 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
         .ThrowAsJavaScriptException();
     return env.Null();
   }
-  WideString windowTitlePrefix = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
-  WideString patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
+  // An empty prefix would pass the first window on the desktop, an empty or cut number
+  // would be searched and confirmed: a string that cannot be converted never acts.
+  std::optional<WideString> windowTitlePrefix = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
+  if (!windowTitlePrefix) {
+    return QueueJob(env, new RefusedJob(env, "Converting the window title prefix failed"));
+  }
+  std::optional<WideString> patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
+  if (!patientNumber) {
+    return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
+  }
   // One run at a time: two runs would mix their clicks and digits in x.concept.
   return QueueJobInLine(
-      env, new UiaOpenJob(env, std::move(windowTitlePrefix), std::move(patientNumber)));
+      env, new UiaOpenJob(env, std::move(*windowTitlePrefix), std::move(*patientNumber)));
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
