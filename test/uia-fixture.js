@@ -9,6 +9,7 @@ const TITLE = 'x.concept - Praxis Dr. Muster';
 const FURTHER = 'Weitere Suchmöglichkeiten';
 
 const E_FAIL = 0x80004005 | 0;
+const E_POINTER = 0x80004003 | 0;
 const RPC_E_CHANGED_MODE = 0x80010106 | 0;
 const REGDB_E_CLASSNOTREG = 0x80040154 | 0;
 
@@ -95,6 +96,6 @@ function opened() {
 }
 
 module.exports = {
-  MAIN, TITLE, FURTHER, E_FAIL, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG,
+  MAIN, TITLE, FURTHER, E_FAIL, E_POINTER, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG,
   xconcept, node, run, activated, opened,
 };

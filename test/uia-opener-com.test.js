@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
 const {
-  E_FAIL, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG, xconcept, node, run, activated, opened,
+  E_FAIL, E_POINTER, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG, xconcept, node, run, activated, opened,
 } = require('./uia-fixture');
 
 const opener = load('uia-opener');
@@ -42,6 +42,17 @@ test('the automation object is made in process, without aggregation, and release
     [{ context: 1, outer: false, result: 0 }]);
   const order = calls('IUIAutomation::Release', 'CoUninitialize').map((e) => e.call);
   assert.deepEqual(order, ['IUIAutomation::Release', 'CoUninitialize']);
+});
+
+test('an automation object that CoCreateInstance does not hand out, for all its success code', async () => {
+  const scene = xconcept();
+  scene.failures = [{ call: 'CoCreateInstance', result: 0 }];
+  scene.messages = [{ code: E_POINTER, text: 'Ungültiger Zeiger\r\n' }];
+  const outcome = await run(opener, scene);
+  assert.equal(outcome.error, 'UI Automation init failed: Ungültiger Zeiger');
+  assert.deepEqual(calls('FormatMessageW').map((e) => e.messageId), [E_POINTER >>> 0]);
+  assert.equal(winsim.log().some((e) => e.call.startsWith('IUIAutomation')), false, 'nothing is called on it');
+  assert.equal(calls('CoUninitialize').length, 1);
 });
 
 test('the text of a COM failure', async (t) => {
@@ -236,24 +247,30 @@ test('the further search options control is let go once the number input is foun
 
 test('a failing UI Automation call inside a search counts as not found', async (t) => {
   // Each rule fails the first call of its name; that attempt finds nothing, the one
-  // 150 ms later finds the element.
+  // 150 ms later finds the element. A call that hands out an object fails once with
+  // E_FAIL and once with S_OK and no object, a breach of COM's contract.
+  const handsOut = [
+    'IUIAutomation::GetRootElement',
+    'IUIAutomation::CreatePropertyConditionEx',
+    'IUIAutomation::CreatePropertyCondition',
+    'IUIAutomationElement::FindAll',
+    'IUIAutomationElementArray::GetElement',
+    'IUIAutomationElement::get_CurrentName',
+    'IUIAutomationElement::FindFirst',
+  ];
   const cases = [
-    { call: 'IUIAutomation::GetRootElement' },
-    { call: 'IUIAutomation::CreatePropertyConditionEx' },
-    { call: 'IUIAutomation::CreatePropertyCondition' },
-    { call: 'IUIAutomationElement::FindAll' },
+    ...handsOut.map((call) => ({ call })),
+    ...handsOut.map((call) => ({ call, result: 0 })),
     { call: 'IUIAutomationElementArray::get_Length' },
-    { call: 'IUIAutomationElementArray::GetElement' },
-    { call: 'IUIAutomationElement::FindFirst' },
     { call: 'SysAllocStringLen' },
   ];
   // A run without the failure, for the number of pauses it makes.
   await run(opener, xconcept());
   const pauses = calls('Sleep').filter((e) => e.ms === 150).length;
   for (const c of cases) {
-    await t.test(c.call, async () => {
+    await t.test(`${c.call}${c.result === 0 ? ', S_OK without an object' : ''}`, async () => {
       const scene = xconcept();
-      scene.failures = [{ call: c.call, nth: 1 }];
+      scene.failures = [{ call: c.call, nth: 1, result: c.result }];
       const outcome = await run(opener, scene);
       assert.equal(outcome.error, undefined);
       assert.deepEqual(opened(), ['12345']);

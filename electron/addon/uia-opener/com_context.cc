@@ -19,8 +19,12 @@ std::string RunInApartment(const std::function<std::string()>& work) {
 }
 
 HRESULT CreateAutomation(ComPtr<IUIAutomation>& automation) {
-  return CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
-                          automation.put_void());
+  const HRESULT result = CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IUIAutomation, automation.put_void());
+  if (FAILED(result)) return result;
+  // A class that breaks COM's contract: nothing to call, told as the missing pointer.
+  if (!automation) return E_POINTER;
+  return result;
 }
 
 std::string ComErrorText(HRESULT code) {

@@ -14,6 +14,7 @@
 std::string RunInApartment(const std::function<std::string()>& work);
 
 // Creates the UI Automation client object into automation; on failure it stays empty.
+// A success code without an object is E_POINTER.
 HRESULT CreateAutomation(ComPtr<IUIAutomation>& automation);
 
 // The system's text for code as UTF-8, less one line end; when the system has none (or

@@ -28,7 +28,8 @@ struct UiaNode {
   bool selected = false;           // Ctrl+A selected the content: the next character replaces it
   bool hasPoint = false;
   POINT point{0, 0};
-  std::map<std::string, HRESULT> fails;  // method name -> the HRESULT it returns
+  // method name -> the HRESULT it returns, doing nothing and handing out nothing
+  std::map<std::string, HRESULT> fails;
   std::vector<Action> onActivate;        // runs when a way of activating succeeds
   std::vector<std::shared_ptr<UiaNode>> children;
 };

@@ -2,7 +2,9 @@
 // conditions, element arrays and the four control patterns. Each object counts its own
 // references; every method logs a call named "Interface::Method" with the scene id of the
 // element it is about, and can be made to fail by a failure rule (rule.result is the
-// HRESULT) or by the element's own "fails" entry for that method.
+// HRESULT) or by the element's own "fails" entry for that method. A call made to fail
+// does nothing and hands out nothing, even when the HRESULT it is given is S_OK.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +23,10 @@ using NodePtr = std::shared_ptr<UiaNode>;
 // The element is gone from the tree (a dialog closed, a window destroyed).
 constexpr HRESULT UIA_E_ELEMENTNOTAVAILABLE = static_cast<HRESULT>(0x80040201);
 
-HRESULT Scripted(Call& call, const UiaNode* node, const char* method) {
+// The scripted outcome of the call, if any: the call returns it at once and hands out
+// nothing, so a scripted success code gives S_OK without an object, the breach of
+// contract that a caller must survive.
+std::optional<HRESULT> Scripted(Call& call, const UiaNode* node, const char* method) {
   if (const winsim::FailureRule* rule = call.Fail()) {
     return static_cast<HRESULT>(rule->result.value_or(E_FAIL));
   }
@@ -32,7 +37,7 @@ HRESULT Scripted(Call& call, const UiaNode* node, const char* method) {
       return found->second;
     }
   }
-  return S_OK;
+  return std::nullopt;
 }
 
 std::string Name(const std::string& kind, const char* method) { return kind + "::" + method; }
@@ -158,8 +163,7 @@ class SimElementArray final : public SimObject<IUIAutomationElementArray> {
   HRESULT STDMETHODCALLTYPE get_Length(int* length) override {
     Call call("IUIAutomationElementArray::get_Length", {});
     if (!length) return E_POINTER;
-    const HRESULT failed = Scripted(call, nullptr, "get_Length");
-    if (FAILED(failed)) return failed;
+    if (auto scripted = Scripted(call, nullptr, "get_Length")) return *scripted;
     *length = static_cast<int>(nodes_.size());
     call.Result("length", *length);
     return S_OK;
@@ -168,8 +172,7 @@ class SimElementArray final : public SimObject<IUIAutomationElementArray> {
     Call call("IUIAutomationElementArray::GetElement", {{"index", index}});
     if (!element) return E_POINTER;
     *element = nullptr;
-    const HRESULT failed = Scripted(call, nullptr, "GetElement");
-    if (FAILED(failed)) return failed;
+    if (auto scripted = Scripted(call, nullptr, "GetElement")) return *scripted;
     if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) return E_INVALIDARG;
     *element = NewElement(nodes_[index]);
     call.Result("element", U(nodes_[index]->id));
@@ -187,12 +190,12 @@ class SimPattern : public SimObject<Interface> {
   SimPattern(const char* kind, NodePtr node) : SimObject<Interface>(kind, node->id), node_(std::move(node)) {}
 
  protected:
-  // The start of a pattern method: the scripted failure, else whether the node is there.
-  HRESULT Begin(Call& call, const char* method) {
-    const HRESULT failed = Scripted(call, node_.get(), method);
-    if (FAILED(failed)) return failed;
+  // The start of a pattern method: the scripted outcome, else a failure when the node is
+  // gone; nothing when the method goes on.
+  std::optional<HRESULT> Begin(Call& call, const char* method) {
+    if (auto scripted = Scripted(call, node_.get(), method)) return scripted;
     if (!ComDesktop::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
-    return S_OK;
+    return std::nullopt;
   }
   winsim::Fields About() const { return {{"element", U(node_->id)}}; }
 
@@ -204,9 +207,9 @@ class SimInvokePattern final : public SimPattern<IUIAutomationInvokePattern> {
   explicit SimInvokePattern(NodePtr node) : SimPattern("IUIAutomationInvokePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE Invoke() override {
     Call call("IUIAutomationInvokePattern::Invoke", About());
-    const HRESULT result = Begin(call, "Invoke");
-    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
-    return result;
+    if (auto early = Begin(call, "Invoke")) return *early;
+    ComDesktop::Get().Activate(call.desktop(), node_);
+    return S_OK;
   }
 };
 
@@ -216,9 +219,9 @@ class SimLegacyPattern final : public SimPattern<IUIAutomationLegacyIAccessibleP
       : SimPattern("IUIAutomationLegacyIAccessiblePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE DoDefaultAction() override {
     Call call("IUIAutomationLegacyIAccessiblePattern::DoDefaultAction", About());
-    const HRESULT result = Begin(call, "DoDefaultAction");
-    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
-    return result;
+    if (auto early = Begin(call, "DoDefaultAction")) return *early;
+    ComDesktop::Get().Activate(call.desktop(), node_);
+    return S_OK;
   }
 };
 
@@ -228,9 +231,9 @@ class SimExpandCollapsePattern final : public SimPattern<IUIAutomationExpandColl
       : SimPattern("IUIAutomationExpandCollapsePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE Expand() override {
     Call call("IUIAutomationExpandCollapsePattern::Expand", About());
-    const HRESULT result = Begin(call, "Expand");
-    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
-    return result;
+    if (auto early = Begin(call, "Expand")) return *early;
+    ComDesktop::Get().Activate(call.desktop(), node_);
+    return S_OK;
   }
 };
 
@@ -243,8 +246,7 @@ class SimValuePattern final : public SimPattern<IUIAutomationValuePattern> {
     const bool live = winsim::IsLiveBstr(com, value);
     fields.emplace_back("value", live ? std::u16string(value, com.bstrs[value]) : std::u16string());
     Call call("IUIAutomationValuePattern::SetValue", std::move(fields));
-    const HRESULT result = Begin(call, "SetValue");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "SetValue")) return *early;
     if (!live) {
       call.Result("badString", true);
       return E_INVALIDARG;
@@ -256,8 +258,7 @@ class SimValuePattern final : public SimPattern<IUIAutomationValuePattern> {
   HRESULT STDMETHODCALLTYPE get_CurrentIsReadOnly(BOOL* readOnly) override {
     Call call("IUIAutomationValuePattern::get_CurrentIsReadOnly", About());
     if (!readOnly) return E_POINTER;
-    const HRESULT result = Begin(call, "get_CurrentIsReadOnly");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "get_CurrentIsReadOnly")) return *early;
     *readOnly = node_->readOnly ? TRUE : FALSE;
     call.Result("readOnly", node_->readOnly);
     return S_OK;
@@ -270,9 +271,9 @@ class SimElement final : public SimObject<IUIAutomationElement> {
 
   HRESULT STDMETHODCALLTYPE SetFocus() override {
     Call call("IUIAutomationElement::SetFocus", About());
-    const HRESULT result = Begin(call, "SetFocus");
-    if (SUCCEEDED(result)) ComDesktop::Get().focus = node_;
-    return result;
+    if (auto early = Begin(call, "SetFocus")) return *early;
+    ComDesktop::Get().focus = node_;
+    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE FindFirst(TreeScope scope, IUIAutomationCondition* condition,
@@ -284,8 +285,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     Call call("IUIAutomationElement::FindFirst", std::move(fields));
     if (!found) return E_POINTER;
     *found = nullptr;
-    const HRESULT result = Begin(call, "FindFirst");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "FindFirst")) return *early;
     if (!wanted) return E_INVALIDARG;
     for (const NodePtr& node : Candidates(call.desktop(), scope)) {
       if (!wanted->Matches(call.desktop(), *node)) continue;
@@ -306,8 +306,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     Call call("IUIAutomationElement::FindAll", std::move(fields));
     if (!found) return E_POINTER;
     *found = nullptr;
-    const HRESULT result = Begin(call, "FindAll");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "FindAll")) return *early;
     if (!wanted) return E_INVALIDARG;
     std::vector<NodePtr> matches;
     for (const NodePtr& node : Candidates(call.desktop(), scope)) {
@@ -325,8 +324,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     Call call("IUIAutomationElement::GetCurrentPatternAs", std::move(fields));
     if (!pattern) return E_POINTER;
     *pattern = nullptr;
-    const HRESULT result = Begin(call, "GetCurrentPatternAs");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "GetCurrentPatternAs")) return *early;
     struct Kind {
       PATTERNID id;
       const char* name;
@@ -370,8 +368,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     Call call("IUIAutomationElement::get_CurrentName", About());
     if (!name) return E_POINTER;
     *name = nullptr;
-    const HRESULT result = Begin(call, "get_CurrentName");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "get_CurrentName")) return *early;
     if (node_->fails.count("noName")) return S_OK;  // a provider that gives no string
     ComDesktop& com = ComDesktop::Get();
     const std::u16string text = com.Name(call.desktop(), *node_);
@@ -384,8 +381,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     Call call("IUIAutomationElement::get_CurrentNativeWindowHandle", About());
     if (!window) return E_POINTER;
     *window = nullptr;
-    const HRESULT result = Begin(call, "get_CurrentNativeWindowHandle");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "get_CurrentNativeWindowHandle")) return *early;
     *window = reinterpret_cast<UIA_HWND>(node_->window);
     call.Result("window", static_cast<uint64_t>(node_->window));
     return S_OK;
@@ -395,8 +391,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     Call call("IUIAutomationElement::GetClickablePoint", About());
     if (!clickable || !gotClickable) return E_POINTER;
     *gotClickable = FALSE;
-    const HRESULT result = Begin(call, "GetClickablePoint");
-    if (FAILED(result)) return result;
+    if (auto early = Begin(call, "GetClickablePoint")) return *early;
     if (node_->hasPoint) {
       *clickable = node_->point;
       *gotClickable = TRUE;
@@ -408,11 +403,10 @@ class SimElement final : public SimObject<IUIAutomationElement> {
  private:
   winsim::Fields About() const { return {{"element", U(node_->id)}}; }
 
-  HRESULT Begin(Call& call, const char* method) {
-    const HRESULT failed = Scripted(call, node_.get(), method);
-    if (FAILED(failed)) return failed;
+  std::optional<HRESULT> Begin(Call& call, const char* method) {
+    if (auto scripted = Scripted(call, node_.get(), method)) return scripted;
     if (!ComDesktop::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
-    return S_OK;
+    return std::nullopt;
   }
 
   // The nodes a scope covers, in tree order (the element itself first).
@@ -453,8 +447,7 @@ class SimAutomation final : public SimObject<IUIAutomation> {
     Call call("IUIAutomation::GetRootElement", {});
     if (!root) return E_POINTER;
     *root = nullptr;
-    const HRESULT result = Scripted(call, nullptr, "GetRootElement");
-    if (FAILED(result)) return result;
+    if (auto scripted = Scripted(call, nullptr, "GetRootElement")) return *scripted;
     *root = NewElement(ComDesktop::Get().root);
     return S_OK;
   }
@@ -480,8 +473,7 @@ class SimAutomation final : public SimObject<IUIAutomation> {
                      {"flags", flags}});
     if (!condition) return E_POINTER;
     *condition = nullptr;
-    const HRESULT result = Scripted(call, nullptr, name);
-    if (FAILED(result)) return result;
+    if (auto scripted = Scripted(call, nullptr, name)) return *scripted;
     // The real client copies the variant; a string that is not live is a fault of ours.
     if (!text) return E_INVALIDARG;
     if (propertyId != UIA_NamePropertyId && propertyId != UIA_AutomationIdPropertyId) {
