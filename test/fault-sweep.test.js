@@ -1,0 +1,270 @@
+'use strict';
+// Every platform call of each module's main scenarios, failed once. A successful run of the
+// scenario is recorded from the simulated desktop's log; then the scenario runs again once
+// for every call and use in that log, with exactly that call failed. Each run must settle
+// with one of the module's own outcomes for a failure, or with the successful outcome and
+// the same effect on the outside program where the module deliberately goes on without
+// the call; and it must leave nothing behind.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { isDeepStrictEqual } = require('node:util');
+const { load, winsim, leftBehind } = require('./sim');
+const { xconcept, opened, E_FAIL, E_POINTER } = require('./uia-fixture');
+
+const keys = load('keys-opener');
+const uia = load('uia-opener');
+const probe = load('title-probe');
+
+const WS_THICKFRAME = 0x00040000;
+const KEYEVENTF_KEYUP = 0x2;
+const KEYEVENTF_UNICODE = 0x4;
+const SPI_SETFOREGROUNDLOCKTIMEOUT = 0x2001;
+const MODIFIER_KEYS = new Set([0x10, 0xa0, 0xa1, 0x11, 0xa2, 0xa3, 0x12, 0xa4, 0xa5, 0x5b, 0x5c]);
+// The last error that every failed call leaves: ERROR_NO_SYSTEM_RESOURCES.
+const FAILURE_ERROR = 1450;
+
+// Entries of the log that are what the desktop saw happen, not calls.
+const EVENTS = new Set(['input', 'activated', 'patientOpened']);
+// Calls whose failure the simulated desktop does not model, so they are not swept: they
+// return nothing, read a value that cannot fail, or release what the modules give them.
+const CANNOT_FAIL = new Set([
+  'Sleep', 'GetTickCount64', 'GetCurrentThreadId', 'GetLastError', 'SetLastError',
+  'CoUninitialize', 'SysFreeString', 'SysStringLen', 'VariantInit', 'VariantClear', 'LocalFree',
+]);
+const cannotFail = (call) => CANNOT_FAIL.has(call) || /::(AddRef|Release)$/.test(call);
+// Calls that hand out an object (or a string or handle): these fail a second time with
+// S_OK and nothing handed out, a breach of COM's contract that must not be dereferenced.
+const HANDS_OUT = /^CoCreateInstance$|::(GetRootElement|GetFocusedElement|CreatePropertyCondition|CreatePropertyConditionEx|FindFirst|FindAll|GetElement|GetCurrentPatternAs|get_CurrentName|get_CurrentNativeWindowHandle)$/;
+
+// The release calls whose own failure leaves something behind, and what it leaves: the
+// module has nothing better to do than go on.
+const KNOWN_EXCEPTIONS = [
+  { call: 'CloseHandle', is: () => true, left: { openProcessHandles: 1 } },
+  { call: 'AttachThreadInput', is: (e) => e.attach === false, left: { threadAttachments: 1 } },
+  { call: 'SystemParametersInfoW', left: { lockTimeoutNotRestored: 1 },
+    is: (e) => e.action === SPI_SETFOREGROUNDLOCKTIMEOUT && e.value !== 0 },
+];
+
+const MEDISTAR_TITLE = 'T1 Müller, Anna - MEDISTAR Praxis Dr. Sommer';
+
+function medistar({ minimized = false } = {}) {
+  return {
+    processes: [
+      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
+      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
+    ],
+    windows: [
+      { id: 1, title: MEDISTAR_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME, minimized },
+      { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
+    ],
+    foreground: 3,
+    keysDown: [0xa1],  // the right Shift key, so that ReleaseHeldModifiers sends key-ups
+  };
+}
+
+function uiaScene(options) {
+  const scene = xconcept(options);
+  scene.messages = [
+    { code: E_FAIL, text: 'Unspecified error\r\n' },
+    { code: E_POINTER, text: 'Invalid pointer\r\n' },
+  ];
+  return scene;
+}
+
+// The keys that reached a window, without the key-ups of held modifiers.
+function keysDelivered() {
+  return winsim.log()
+    .filter((e) => e.call === 'input' && e.inserted)
+    .filter((e) => !((e.dwFlags & KEYEVENTF_KEYUP) && !(e.dwFlags & KEYEVENTF_UNICODE) && MODIFIER_KEYS.has(e.wVk)))
+    .map((e) => `${e.wVk}/${e.wScan}/${e.dwFlags} -> ${e.window}`);
+}
+
+const keystrokeStep = (step) => `${step} failed (error ${FAILURE_ERROR})`;
+
+const KEYS_OPENER = {
+  outcomes: [
+    'Converting the window title marker failed',
+    'Converting the patient number failed',
+    "Medistar window not found (m42t.exe window with 'Praxis' in its title)",
+    'Medistar window disappeared before it could be activated',
+    'Medistar could not be brought to the foreground. Its window is open but stays deactivated - '
+      + 'click it once and try again.',
+    'Medistar lost the foreground before the patient number could be typed',
+    'Medistar lost the foreground before the patient number could be confirmed',
+    keystrokeStep('Sending the Escape key'),
+    keystrokeStep('Typing the patient number'),
+    keystrokeStep('Sending the Enter key'),
+    // The message of a module that has not finished an earlier request is not among
+    // them: each run here is the only call.
+  ].map((error) => ({ error })),
+  effect: keysDelivered,
+  mayResolve: {
+    IsIconic: 'answers FALSE when it fails: the window is taken as not minimised',
+    ShowWindow: 'its result is not examined',
+    BringWindowToTop: 'its result is not examined',
+    SetForegroundWindow: 'its result is not examined; the foreground test tells',
+    SetActiveWindow: 'its result is not examined',
+    SetFocus: 'its result is not examined',
+    GetForegroundWindow: 'a foreground test that fails counts as not yet in front and is made again 50 ms later; '
+      + 'an attempt without the foreground thread attaches to nothing',
+    GetWindowThreadProcessId: 'as GetForegroundWindow; an attempt without the target thread activates unattached',
+    SystemParametersInfoW: 'a lock timeout that cannot be read is neither zeroed nor restored; zeroing is best effort',
+    AttachThreadInput: 'the activation calls run without the attachment',
+    GetAsyncKeyState: 'ReleaseHeldModifiers cannot fail: a key that cannot be asked about gets no key-up',
+    SendInput: 'the key-ups of ReleaseHeldModifiers are not examined',
+    CloseHandle: 'its result is not examined',
+  },
+};
+
+const SEARCH_RETRIED = 'inside a polling wait: the attempt finds nothing, the next one 150 ms later finds it';
+const UIA_OPENER = {
+  outcomes: [
+    'Converting the window title prefix failed',
+    'Converting the patient number failed',
+    'CoInitializeEx failed: Unspecified error',
+    'UI Automation init failed: Unspecified error',
+    'UI Automation init failed: Invalid pointer',
+    "x.concept window not found (title starting with 'x.concept')",
+    "Patient search button 'toolbutton6' not found",
+    'Clicking the patient search button failed',
+    "'Weitere Suchmoeglichkeiten' not found in the patient search dialog",
+    "Clicking 'Weitere Suchmoeglichkeiten' failed",
+    'Patient number input (AutomationId 1013) not found',
+    'Writing the patient number failed',
+    'x.concept lost the foreground before the patient number could be typed',
+    'The patient number field did not take the keyboard focus',
+    'Search button (AutomationId 1000) not found',
+    'Clicking the search button failed',
+    'Confirm button (AutomationId 1) not found',
+    'Clicking the confirm button failed',
+  ].map((error) => ({ error })),
+  effect: opened,
+  mayResolve: {
+    'IUIAutomation::GetRootElement': SEARCH_RETRIED,
+    'IUIAutomation::CreatePropertyCondition': SEARCH_RETRIED,
+    'IUIAutomation::CreatePropertyConditionEx': SEARCH_RETRIED,
+    SysAllocStringLen: `${SEARCH_RETRIED}; a value that cannot be made is typed instead`,
+    'IUIAutomationElement::FindAll': SEARCH_RETRIED,
+    'IUIAutomationElementArray::get_Length': SEARCH_RETRIED,
+    'IUIAutomationElementArray::GetElement': SEARCH_RETRIED,
+    'IUIAutomationElement::get_CurrentName': SEARCH_RETRIED,
+    'IUIAutomationElement::FindFirst': SEARCH_RETRIED,
+    IsWindowVisible: SEARCH_RETRIED,
+    'IUIAutomationElement::get_CurrentNativeWindowHandle':
+      `${SEARCH_RETRIED}; a main window whose handle cannot be read is not brought to the front`,
+    IsIconic: 'answers FALSE when it fails: the window is taken as not minimised',
+    SetForegroundWindow: 'its result is not examined',
+    'IUIAutomationElement::SetFocus': 'its result is not examined',
+    'IUIAutomationElement::GetCurrentPatternAs': 'a field without the Value pattern is typed into',
+    'IUIAutomationValuePattern::get_CurrentIsReadOnly': 'a field whose state cannot be read is typed into',
+    'IUIAutomationValuePattern::SetValue': 'a value that cannot be set is typed instead',
+  },
+};
+
+const TITLE_PROBE = {
+  outcomes: [{ value: null }],  // the probe never rejects: whatever fails, there is no title
+  effect: () => [],
+  mayResolve: { CloseHandle: 'its result is not examined' },
+};
+
+const scenarios = [
+  { name: 'title-probe: the patient window is found', module: TITLE_PROBE, succeeds: { value: MEDISTAR_TITLE },
+    scene: () => medistar(), call: () => probe.getOpenedWindowTitle() },
+  { name: 'keys-opener: Medistar in the background', module: KEYS_OPENER, succeeds: { value: undefined },
+    scene: () => medistar(), call: () => keys.openPatient('Praxis', '4711') },
+  { name: 'keys-opener: Medistar minimised', module: KEYS_OPENER, succeeds: { value: undefined },
+    scene: () => medistar({ minimized: true }), call: () => keys.openPatient('Praxis', '4711') },
+  { name: 'uia-opener: the number field at once', module: UIA_OPENER, succeeds: { value: undefined },
+    scene: () => uiaScene(), call: () => uia.openPatient('x.concept', '12345') },
+  { name: 'uia-opener: the number field through Weitere Suchmöglichkeiten', module: UIA_OPENER,
+    succeeds: { value: undefined },
+    scene: () => uiaScene({ numberShown: false }), call: () => uia.openPatient('x.concept', '12345') },
+];
+
+// The virtual clock makes every run quick; one that has not settled after this long
+// (real time) never will.
+const UNSETTLED_AFTER_MS = 10000;
+
+// Sets the scene, makes the call and gives { value } or { error }; a reason that is not a
+// plain Error is a fault of its own, and so is a call that does not settle.
+async function runScenario(scenario, failures) {
+  const scene = scenario.scene();
+  scene.failures = failures;
+  winsim.reset(scene);
+  let timer;
+  const unsettled = new Promise((resolve) => {
+    timer = setTimeout(() => resolve({ unsettled: true }), UNSETTLED_AFTER_MS);
+  });
+  const settled = scenario.call().then((value) => ({ value }), (error) => {
+    if (Object.getPrototypeOf(error) !== Error.prototype || 'code' in error) {
+      return { unexpected: String(error) };
+    }
+    return { error: error.message };
+  });
+  try {
+    return await Promise.race([settled, unsettled]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// Each call and use of a log, in order: [name, n], n counting from 1 per name.
+function uses(log) {
+  const counts = new Map();
+  return log.filter((e) => !EVENTS.has(e.call)).map((e) => {
+    counts.set(e.call, (counts.get(e.call) ?? 0) + 1);
+    return [e.call, counts.get(e.call)];
+  });
+}
+
+// What is wrong with one run with one call failed; [] when nothing is.
+function problems(scenario, success, rule, outcome) {
+  const found = [];
+  const { module } = scenario;
+  const failed = winsim.log().filter((e) => e.call === rule.call)[rule.nth - 1];
+  if (!failed || failed.failed !== true) found.push('the failure rule did not reach the call');
+  if (isDeepStrictEqual(outcome, success.outcome)) {
+    if (!(rule.call in module.mayResolve)) found.push('resolved although the module tests this call');
+    if (!isDeepStrictEqual(module.effect(), success.effect)) {
+      found.push(`resolved with another effect: ${JSON.stringify(module.effect())}`);
+    }
+  } else if (!module.outcomes.some((o) => isDeepStrictEqual(o, outcome))) {
+    found.push(`settled with ${JSON.stringify(outcome)}`);
+  }
+  const exception = KNOWN_EXCEPTIONS.find((k) => k.call === rule.call && failed && k.is(failed));
+  const allowed = exception ? [{}, exception.left] : [{}];
+  const left = leftBehind();
+  if (!allowed.some((a) => isDeepStrictEqual(left, a))) found.push(`left behind ${JSON.stringify(left)}`);
+  return found;
+}
+
+test('every platform call of the main scenarios, failed once', { timeout: 60000 }, async (t) => {
+  const started = Date.now();
+  let runs = 0;
+  for (const scenario of scenarios) {
+    await t.test(scenario.name, async () => {
+      const outcome = await runScenario(scenario, []);
+      assert.deepEqual(outcome, scenario.succeeds);
+      assert.deepEqual(leftBehind(), {});
+      const success = { outcome, effect: scenario.module.effect() };
+      const recorded = uses(winsim.log()).filter(([call]) => !cannotFail(call));
+      const rules = [];
+      for (const [call, nth] of recorded) {
+        rules.push({ call, nth, error: FAILURE_ERROR });
+        if (HANDS_OUT.test(call)) rules.push({ call, nth, result: 0 });
+      }
+      const report = [];
+      for (const rule of rules) {
+        const failedOutcome = await runScenario(scenario, [rule]);
+        runs += 1;
+        // The runs after it would wait behind it in the module's line.
+        assert.notDeepEqual(failedOutcome, { unsettled: true }, `${rule.call} #${rule.nth}: the call never settled`);
+        for (const problem of problems(scenario, success, rule, failedOutcome)) {
+          report.push(`${rule.call} #${rule.nth}${rule.result === 0 ? ' (S_OK, nothing)' : ''}: ${problem}`);
+        }
+      }
+      assert.deepEqual(report, []);
+    });
+  }
+  t.diagnostic(`${runs} runs in ${Date.now() - started} ms`);
+});
