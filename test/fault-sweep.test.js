@@ -65,8 +65,8 @@ function medistar({ minimized = false } = {}) {
 function uiaScene(options) {
   const scene = xconcept(options);
   scene.messages = [
-    { code: E_FAIL, text: 'Unspecified error\r\n' },
-    { code: E_POINTER, text: 'Invalid pointer\r\n' },
+    { code: E_FAIL, text: 'Unbekannter Fehler\r\n' },
+    { code: E_POINTER, text: 'Ungültiger Zeiger\r\n' },
   ];
   return scene;
 }
@@ -121,9 +121,9 @@ const UIA_OPENER = {
   outcomes: [
     'Converting the window title prefix failed',
     'Converting the patient number failed',
-    'CoInitializeEx failed: Unspecified error',
-    'UI Automation init failed: Unspecified error',
-    'UI Automation init failed: Invalid pointer',
+    'CoInitializeEx failed: Unbekannter Fehler',
+    'UI Automation init failed: Unbekannter Fehler',
+    'UI Automation init failed: Ungültiger Zeiger',
     "x.concept window not found (title starting with 'x.concept')",
     "Patient search button 'toolbutton6' not found",
     'Clicking the patient search button failed',

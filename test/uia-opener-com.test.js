@@ -44,7 +44,7 @@ test('the automation object is made in process, without aggregation, and release
   assert.deepEqual(order, ['IUIAutomation::Release', 'CoUninitialize']);
 });
 
-test('an automation object that CoCreateInstance does not hand out, for all its success code', async () => {
+test('S_OK from CoCreateInstance without an object fails the run with the text for E_POINTER', async () => {
   const scene = xconcept();
   scene.failures = [{ call: 'CoCreateInstance', result: 0 }];
   scene.messages = [{ code: E_POINTER, text: 'Ungültiger Zeiger\r\n' }];
