@@ -3,6 +3,7 @@
 // references; every method logs a call named "Interface::Method" with the scene id of the
 // element it is about, and can be made to fail by a failure rule (rule.result is the
 // HRESULT) or by the element's own "fails" entry for that method.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ using NodePtr = std::shared_ptr<UiaNode>;
 
 // The element is gone from the tree (a dialog closed, a window destroyed).
 constexpr HRESULT UIA_E_ELEMENTNOTAVAILABLE = static_cast<HRESULT>(0x80040201);
+// How long the client waits for a provider before a call returns UIA_E_TIMEOUT: the
+// default transaction timeout, which uia-opener leaves as it is.
+constexpr ULONGLONG kTransactionTimeoutMs = 20000;
 
 HRESULT Scripted(Call& call, const UiaNode* node, const char* method) {
   if (const winsim::FailureRule* rule = call.Fail()) {
@@ -196,6 +200,22 @@ class SimPattern : public SimObject<Interface> {
   }
   winsim::Fields About() const { return {{"element", U(node_->id)}}; }
 
+  // Invoke, DoDefaultAction and Expand: the action takes effect at once (a button that
+  // opens a modal dialog shows it while the provider is still inside the call), and the
+  // call returns when the provider does, or with UIA_E_TIMEOUT when the client stops
+  // waiting.
+  HRESULT Activate(Call& call, const char* method) {
+    const HRESULT result = Begin(call, method);
+    if (FAILED(result)) return result;
+    ComDesktop::Get().Activate(call.desktop(), node_);
+    auto blocks = node_->blockMs.find(method);
+    if (blocks == node_->blockMs.end()) return S_OK;
+    call.desktop().Advance(std::min(blocks->second, kTransactionTimeoutMs));
+    if (blocks->second <= kTransactionTimeoutMs) return S_OK;
+    call.Result("timedOut", true);
+    return UIA_E_TIMEOUT;
+  }
+
   NodePtr node_;
 };
 
@@ -204,9 +224,7 @@ class SimInvokePattern final : public SimPattern<IUIAutomationInvokePattern> {
   explicit SimInvokePattern(NodePtr node) : SimPattern("IUIAutomationInvokePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE Invoke() override {
     Call call("IUIAutomationInvokePattern::Invoke", About());
-    const HRESULT result = Begin(call, "Invoke");
-    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
-    return result;
+    return Activate(call, "Invoke");
   }
 };
 
@@ -216,9 +234,7 @@ class SimLegacyPattern final : public SimPattern<IUIAutomationLegacyIAccessibleP
       : SimPattern("IUIAutomationLegacyIAccessiblePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE DoDefaultAction() override {
     Call call("IUIAutomationLegacyIAccessiblePattern::DoDefaultAction", About());
-    const HRESULT result = Begin(call, "DoDefaultAction");
-    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
-    return result;
+    return Activate(call, "DoDefaultAction");
   }
 };
 
@@ -228,9 +244,7 @@ class SimExpandCollapsePattern final : public SimPattern<IUIAutomationExpandColl
       : SimPattern("IUIAutomationExpandCollapsePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE Expand() override {
     Call call("IUIAutomationExpandCollapsePattern::Expand", About());
-    const HRESULT result = Begin(call, "Expand");
-    if (SUCCEEDED(result)) ComDesktop::Get().Activate(call.desktop(), node_);
-    return result;
+    return Activate(call, "Expand");
   }
 };
 
@@ -268,11 +282,15 @@ class SimElement final : public SimObject<IUIAutomationElement> {
  public:
   explicit SimElement(NodePtr node) : SimObject("IUIAutomationElement", node->id), node_(std::move(node)) {}
 
+  const NodePtr& node() const { return node_; }
+
   HRESULT STDMETHODCALLTYPE SetFocus() override {
     Call call("IUIAutomationElement::SetFocus", About());
     const HRESULT result = Begin(call, "SetFocus");
-    if (SUCCEEDED(result)) ComDesktop::Get().focus = node_;
-    return result;
+    if (FAILED(result)) return result;
+    // Whether the provider really moved the focus is not part of the result.
+    call.Result("focused", ComDesktop::Get().TakeFocus(call.desktop(), node_));
+    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE FindFirst(TreeScope scope, IUIAutomationCondition* condition,
@@ -415,20 +433,30 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     return S_OK;
   }
 
-  // The nodes a scope covers, in tree order (the element itself first).
+  // The nodes a scope covers in the control view, in tree order (the element itself
+  // first). The control elements below a raw-only node count as its parent's children.
   std::vector<NodePtr> Candidates(Desktop& desktop, TreeScope scope) {
     std::vector<NodePtr> out;
-    if (scope & TreeScope_Element) out.push_back(node_);
+    if ((scope & TreeScope_Element) && node_->controlElement) out.push_back(node_);
     if (scope & TreeScope_Descendants) {
       AddDescendants(desktop, node_, out);
     } else if (scope & TreeScope_Children) {
-      for (const NodePtr& child : Present(desktop, node_)) out.push_back(child);
+      AddChildren(desktop, node_, out);
     }
     return out;
   }
+  static void AddChildren(Desktop& desktop, const NodePtr& node, std::vector<NodePtr>& out) {
+    for (const NodePtr& child : Present(desktop, node)) {
+      if (child->controlElement) {
+        out.push_back(child);
+      } else {
+        AddChildren(desktop, child, out);
+      }
+    }
+  }
   static void AddDescendants(Desktop& desktop, const NodePtr& node, std::vector<NodePtr>& out) {
     for (const NodePtr& child : Present(desktop, node)) {
-      out.push_back(child);
+      if (child->controlElement) out.push_back(child);
       AddDescendants(desktop, child, out);
     }
   }
@@ -456,6 +484,37 @@ class SimAutomation final : public SimObject<IUIAutomation> {
     const HRESULT result = Scripted(call, nullptr, "GetRootElement");
     if (FAILED(result)) return result;
     *root = NewElement(ComDesktop::Get().root);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement** element) override {
+    Call call("IUIAutomation::GetFocusedElement", {});
+    if (!element) return E_POINTER;
+    *element = nullptr;
+    const HRESULT result = Scripted(call, nullptr, "GetFocusedElement");
+    if (FAILED(result)) return result;
+    ComDesktop& com = ComDesktop::Get();
+    // Without a foreground window (or one the scene gives no element) the desktop is
+    // what UI Automation reports.
+    NodePtr focused = com.Focused(call.desktop());
+    if (!focused) focused = com.root;
+    *element = NewElement(focused);
+    call.Result("element", U(focused->id));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CompareElements(IUIAutomationElement* first, IUIAutomationElement* second,
+                                            BOOL* same) override {
+    // Every element of this desktop is a SimElement; the node is its runtime identity.
+    auto* a = static_cast<SimElement*>(first);
+    auto* b = static_cast<SimElement*>(second);
+    Call call("IUIAutomation::CompareElements",
+              {{"first", a ? U(a->node()->id) : u"null"}, {"second", b ? U(b->node()->id) : u"null"}});
+    if (!same) return E_POINTER;
+    *same = FALSE;
+    const HRESULT result = Scripted(call, nullptr, "CompareElements");
+    if (FAILED(result)) return result;
+    if (!a || !b) return E_POINTER;
+    *same = a->node() == b->node() ? TRUE : FALSE;
+    call.Result("same", *same != FALSE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreatePropertyCondition(PROPERTYID propertyId, VARIANT value,
@@ -511,7 +570,10 @@ std::shared_ptr<UiaNode> ComDesktop::Find(const std::string& id) {
 }
 
 bool Shown(Desktop& desktop, const UiaNode& node) {
-  return node.shown && (node.window == 0 || desktop.FindWindow(ToHwnd(node.window)) != nullptr);
+  if (!node.shown) return false;
+  if (node.window == 0) return true;
+  const Window* w = desktop.FindWindow(ToHwnd(node.window));
+  return w && w->visible;
 }
 
 namespace {
@@ -548,36 +610,89 @@ void ComDesktop::Activate(Desktop& desktop, const std::shared_ptr<UiaNode>& node
   for (const Action& reaction : reactions) reaction(desktop);
 }
 
+Window* ComDesktop::WindowOf(Desktop& desktop, const UiaNode& node) {
+  for (const UiaNode* n = &node; n; n = n->parent) {
+    if (n->window) return desktop.FindWindow(ToHwnd(n->window));
+  }
+  return nullptr;
+}
+
+bool ComDesktop::TakeFocus(Desktop& desktop, const std::shared_ptr<UiaNode>& node) {
+  const Window* window = WindowOf(desktop, *node);
+  // An element outside every window (the desktop itself) has no thread to hold a focus.
+  if (node->refusesFocus || !window) return false;
+  const DWORD thread = window->threadId;
+  const Window* rootWindow = desktop.RootOf(window->id);
+  focus[thread] = node;
+  // As SetFocus does within a program: the focused window's top-level window becomes the
+  // active one, and so the foreground window if the thread has the foreground. Another
+  // program's foreground is left alone.
+  const Window* foreground = desktop.FindWindow(ToHwnd(desktop.foregroundWindow));
+  if (rootWindow && foreground && foreground->threadId == thread && foreground->id != rootWindow->id) {
+    desktop.foregroundWindow = rootWindow->id;
+    desktop.Raise(rootWindow->id);
+  }
+  return true;
+}
+
+std::shared_ptr<UiaNode> ComDesktop::Focused(Desktop& desktop) {
+  const Window* foreground = desktop.FindWindow(ToHwnd(desktop.foregroundWindow));
+  if (!foreground) return nullptr;
+  auto found = focus.find(foreground->threadId);
+  if (found != focus.end()) {
+    std::shared_ptr<UiaNode> node = found->second.lock();
+    const Window* window = node ? WindowOf(desktop, *node) : nullptr;
+    if (node && window && InTree(desktop, *node) && desktop.RootOf(window->id) == foreground) {
+      return node;
+    }
+  }
+  for (const auto& top : root->children) {
+    if (top->window == foreground->id && InTree(desktop, *top)) return top;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<UiaNode> ComDesktop::Under(Desktop& desktop, const std::shared_ptr<UiaNode>& node,
-                                           POINT at) {
-  // The innermost node at the point wins, as a click lands on the topmost control.
+                                           POINT at, const Window* window) {
+  // The innermost node at the point wins, as a click lands on the topmost control; only
+  // the nodes of the window that the click lands on can take it.
   std::shared_ptr<UiaNode> hit;
-  if (node->hasPoint && node->point.x == at.x && node->point.y == at.y) hit = node;
+  if (node->hasPoint && node->point.x == at.x && node->point.y == at.y) {
+    const Window* own = WindowOf(desktop, *node);
+    if (own && desktop.RootOf(own->id) == window) hit = node;
+  }
   for (const auto& child : node->children) {
     if (!Shown(desktop, *child)) continue;
-    if (auto inner = Under(desktop, child, at)) hit = inner;
+    if (auto inner = Under(desktop, child, at, window)) hit = inner;
   }
   return hit;
 }
 
 void ComDesktop::OnInput(Desktop& desktop, const INPUT& input) {
   if (input.type == INPUT_MOUSE) {
+    const Window* target = desktop.RootOf(desktop.WindowAt(desktop.cursor));
     if (input.mi.dwFlags & MOUSEEVENTF_LEFTDOWN) {
       mouseDown = true;
-      mouseDownOn = Under(desktop, root, desktop.cursor);
+      mouseDownOn = target ? Under(desktop, root, desktop.cursor, target) : nullptr;
     }
     if (input.mi.dwFlags & MOUSEEVENTF_LEFTUP) {
       std::shared_ptr<UiaNode> down = mouseDownOn.lock();
-      const bool click = mouseDown && down && down == Under(desktop, root, desktop.cursor);
+      const bool click =
+          mouseDown && down && target && down == Under(desktop, root, desktop.cursor, target);
       mouseDown = false;
       mouseDownOn.reset();
       if (click) Activate(desktop, down);
     }
     return;
   }
-  if (input.type != INPUT_KEYBOARD || (input.ki.dwFlags & KEYEVENTF_KEYUP)) return;
-  std::shared_ptr<UiaNode> field = focus.lock();
-  if (!field || !InTree(desktop, *field)) return;
+  if (input.type != INPUT_KEYBOARD) return;
+  std::shared_ptr<UiaNode> field = Focused(desktop);
+  if (!field) return;
+  // SendInput has just logged this record; it says which element took the key.
+  if (!desktop.log.empty() && desktop.log.back().call == "input") {
+    desktop.log.back().fields.emplace_back("element", U(field->id));
+  }
+  if (input.ki.dwFlags & KEYEVENTF_KEYUP) return;
   char16_t typed = 0;
   if (input.ki.dwFlags & KEYEVENTF_UNICODE) {
     typed = input.ki.wScan;
