@@ -4,9 +4,9 @@
 // record, in order: the record's fields, whether it was inserted, and for an inserted
 // event where it went: for a key the foreground window and its process at that moment
 // (and the element that took it, see ComDesktop::OnInput), for a mouse event the
-// top-level window under the cursor, its process and the cursor position. A scripted failure inserts rule.result events
-// (default 0) and leaves rule.error as the last error, as a SendInput that UIPI or a
-// desktop switch cuts short does.
+// top-level window under the cursor, its process and the cursor position. A scripted
+// failure inserts rule.result events (default 0) and leaves rule.error as the last
+// error, as a SendInput that UIPI or a desktop switch cuts short does.
 #include <chrono>
 #include <thread>
 
