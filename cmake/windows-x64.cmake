@@ -49,7 +49,8 @@ target_include_directories(win32_api INTERFACE ${ADDON_DIR})
 if(NOT MSVC)
   target_compile_definitions(win32_api INTERFACE
     "VELMORA_WINE_UIAUTOMATIONCORE_H=\"${WINE_WINDOWS_INCLUDE_DIR}/uiautomationcore.h\""
-    "VELMORA_WINE_UIAUTOMATIONCLIENT_H=\"${WINE_WINDOWS_INCLUDE_DIR}/uiautomationclient.h\"")
+    "VELMORA_WINE_UIAUTOMATIONCLIENT_H=\"${WINE_WINDOWS_INCLUDE_DIR}/uiautomationclient.h\""
+    "VELMORA_WINE_UIAUTOMATIONCOREAPI_H=\"${WINE_WINDOWS_INCLUDE_DIR}/uiautomationcoreapi.h\"")
 endif()
 
 # The constants and record layouts that the simulated desktop declares for itself,

@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { isDeepStrictEqual } = require('node:util');
 const { load, winsim, leftBehind } = require('./sim');
-const { xconcept, opened, E_FAIL, E_POINTER } = require('./uia-fixture');
+const { xconcept, node, opened, E_FAIL, E_POINTER } = require('./uia-fixture');
 
 const keys = load('keys-opener');
 const uia = load('uia-opener');
@@ -62,8 +62,14 @@ function medistar({ minimized = false } = {}) {
   };
 }
 
-function uiaScene(options) {
+// typed: the number field has no Value pattern and the confirm button no pattern at all,
+// so the number is typed and the button clicked with the mouse.
+function uiaScene({ typed = false, ...options } = {}) {
   const scene = xconcept(options);
+  if (typed) {
+    node(scene, 'number').patterns = [];
+    Object.assign(node(scene, 'confirm'), { patterns: [], point: { x: 400, y: 400 } });
+  }
   scene.messages = [
     { code: E_FAIL, text: 'Unbekannter Fehler\r\n' },
     { code: E_POINTER, text: 'Ungültiger Zeiger\r\n' },
@@ -158,6 +164,8 @@ const UIA_OPENER = {
     'IUIAutomationElement::GetCurrentPatternAs': 'a field without the Value pattern is typed into',
     'IUIAutomationValuePattern::get_CurrentIsReadOnly': 'a field whose state cannot be read is typed into',
     'IUIAutomationValuePattern::SetValue': 'a value that cannot be set is typed instead',
+    GetWindowThreadProcessId: 'x.concept\'s process is asked for by the keystroke and mouse ways alone, '
+      + 'which act on nothing without it; a run that uses neither goes on',
   },
 };
 
@@ -179,6 +187,9 @@ const scenarios = [
   { name: 'uia-opener: the number field through Weitere Suchmöglichkeiten', module: UIA_OPENER,
     succeeds: { value: undefined },
     scene: () => uiaScene({ numberShown: false }), call: () => uia.openPatient('x.concept', '12345') },
+  { name: 'uia-opener: the number typed, the confirm button clicked with the mouse', module: UIA_OPENER,
+    succeeds: { value: undefined },
+    scene: () => uiaScene({ typed: true }), call: () => uia.openPatient('x.concept', '12345') },
 ];
 
 // The virtual clock makes every run quick; one that has not settled after this long

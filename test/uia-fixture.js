@@ -1,11 +1,16 @@
 'use strict';
 // x.concept as uia-opener sees it on the simulated desktop: a main window with the patient
-// search tool button, and a patient search dialog that opens 400 ms after the button was
-// activated. The confirm button records which number the number field held.
+// search tool button, and a patient search dialog, a window of the same program and UI
+// thread, that opens 400 ms after the button was activated. The confirm button records
+// which number the number field held.
 const { winsim } = require('./sim');
 
 const MAIN = 0x100;
+const DIALOG = 0x200;
+const XCONCEPT_PROCESS = 7;
 const TITLE = 'x.concept - Praxis Dr. Muster';
+const MAIN_RECT = { left: -100, top: -100, right: 1000, bottom: 700 };
+const DIALOG_RECT = { left: 200, top: 150, right: 600, bottom: 450 };
 const FURTHER = 'Weitere Suchmöglichkeiten';
 
 const E_FAIL = 0x80004005 | 0;
@@ -18,7 +23,11 @@ const REGDB_E_CLASSNOTREG = 0x80040154 | 0;
 // "Weitere Suchmöglichkeiten" is activated.
 function xconcept({ numberShown = true } = {}) {
   return {
-    windows: [{ id: MAIN, title: TITLE, processId: 7, threadId: 70 }],
+    // The dialog's window is listed first: once shown it lies above the main window.
+    windows: [
+      { id: DIALOG, title: 'Patient suchen', processId: XCONCEPT_PROCESS, threadId: 70, rect: DIALOG_RECT },
+      { id: MAIN, title: TITLE, processId: XCONCEPT_PROCESS, threadId: 70, rect: MAIN_RECT },
+    ],
     uia: [
       {
         id: 'main',
@@ -34,7 +43,7 @@ function xconcept({ numberShown = true } = {}) {
       },
       {
         id: 'dialog',
-        name: 'Patient suchen',
+        window: DIALOG,
         hidden: true,
         children: [
           {
@@ -96,6 +105,7 @@ function opened() {
 }
 
 module.exports = {
-  MAIN, TITLE, FURTHER, E_FAIL, E_POINTER, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG,
+  MAIN, DIALOG, XCONCEPT_PROCESS, TITLE, MAIN_RECT, DIALOG_RECT, FURTHER, E_FAIL, E_POINTER, RPC_E_CHANGED_MODE,
+  REGDB_E_CLASSNOTREG,
   xconcept, node, run, activated, opened,
 };

@@ -225,8 +225,9 @@ test('a keystroke that is refused ends the run before the search', async (t) => 
 
 test('nothing is left alive when the tree goes away during the run', async () => {
   const scene = xconcept();
-  // The dialog closes between the number and the search button.
-  scene.events = [{ before: 'IUIAutomationValuePattern::SetValue', do: 'hideElement', element: 'dialog' }];
+  // The dialog closes between the number and the search button: before the condition of
+  // the search button's first look (the first condition is the number field's).
+  scene.events = [{ before: 'IUIAutomation::CreatePropertyCondition', nth: 2, do: 'hideElement', element: 'dialog' }];
   const outcome = await run(opener, scene);
   assert.equal(outcome.error, 'Search button (AutomationId 1000) not found');
 });

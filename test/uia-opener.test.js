@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
 const {
-  MAIN, TITLE, REGDB_E_CLASSNOTREG, RPC_E_CHANGED_MODE, xconcept, node, run, activated, opened,
+  MAIN, DIALOG, XCONCEPT_PROCESS, TITLE, REGDB_E_CLASSNOTREG, RPC_E_CHANGED_MODE, xconcept, node, run, activated, opened,
 } = require('./uia-fixture');
 
 const opener = load('uia-opener');
@@ -63,14 +63,18 @@ test('both branches open the patient', async (t) => {
 });
 
 test('where the patient search dialog is looked for', async (t) => {
+  // Inside the main window the patient search is a pane of that window, not a window.
   const inMain = (scene, dialogName, nested = false) => {
     const dialog = scene.uia.pop();
+    delete dialog.window;
+    scene.windows = scene.windows.filter((w) => w.id !== DIALOG);
     dialog.name = dialogName;
     dialog.hidden = false;
     scene.uia[0].children.push(nested ? { id: 'pane', children: [dialog] } : dialog);
   };
   const cases = [
-    { name: 'a top-level window in another case', change: (s) => { node(s, 'dialog').name = 'PATIENT SUCHEN - Filter'; },
+    { name: 'a top-level window in another case',
+      change: (s) => { s.windows.find((w) => w.id === DIALOG).title = 'PATIENT SUCHEN - Filter'; },
       root: 'dialog' },
     { name: 'inside the main window', change: (s) => inMain(s, 'Patient suchen'), root: 'dialog' },
     { name: 'nested deeper inside the main window', change: (s) => inMain(s, 'Patient suchen', true),
@@ -340,9 +344,11 @@ test('which top-level window is x.concept', async (t) => {
     await t.test(c.name, async () => {
       const scene = xconcept();
       const [mainNode, dialog] = scene.uia;
-      scene.windows = c.windows.map((w, i) => ({
+      const dialogWindow = scene.windows.find((w) => w.id === DIALOG);
+      scene.windows = [dialogWindow, ...c.windows.map((w, i) => ({
         id: MAIN + i, title: w.title, visible: w.visible ?? true, minimized: w.minimized ?? false,
-      }));
+        processId: XCONCEPT_PROCESS, threadId: 70,
+      }))];
       // Every window is an x.concept; the controls are those of the fixture.
       scene.uia = c.windows.map((w, i) => ({
         ...JSON.parse(JSON.stringify(mainNode)), id: `window${i + 1}`, window: MAIN + i, ...w.element,

@@ -17,10 +17,27 @@ bool WithPattern(IUIAutomationElement* element, PATTERNID patternId, REFIID iid,
   return act(pattern.get());
 }
 
-bool ClickWithMouse(IUIAutomationElement* element) {
+// UI Automation stops waiting for the provider after its transaction timeout while the
+// provider carries on, as a button that opens a modal dialog does: the element has been
+// activated, and activating it once more by another way would do it twice.
+bool Activated(HRESULT result) {
+  return SUCCEEDED(result) || result == static_cast<HRESULT>(UIA_E_TIMEOUT);
+}
+
+bool BelongsTo(HWND window, DWORD owner) {
+  if (!window || owner == 0) return false;
+  DWORD process = 0;
+  return GetWindowThreadProcessId(window, &process) != 0 && process == owner;
+}
+
+bool ClickWithMouse(IUIAutomationElement* element, DWORD owner) {
   POINT point{0, 0};
   BOOL gotClickable = FALSE;
   if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) return false;
+  // The click goes to whatever window lies at the point; one of another program lying
+  // over x.concept would take it.
+  const HWND under = WindowFromPoint(point);
+  if (!under || !BelongsTo(GetAncestor(under, GA_ROOT), owner)) return false;
   if (!SetCursorPos(point.x, point.y)) return false;
   // No move or absolute flag: the click lands where the cursor now is.
   INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
@@ -69,34 +86,49 @@ bool TypeText(const WideString& text) {
   return true;
 }
 
+// Keystrokes go to the foreground window, whichever program it belongs to.
+bool OwnerInForeground(DWORD owner) { return BelongsTo(GetForegroundWindow(), owner); }
+
+// SetFocus may succeed without moving the focus; and keystrokes into another field of the
+// dialog would search for something else.
+bool HasKeyboardFocus(IUIAutomation* automation, IUIAutomationElement* element) {
+  ComPtr<IUIAutomationElement> focused;
+  if (FAILED(automation->GetFocusedElement(focused.put())) || !focused) return false;
+  BOOL same = FALSE;
+  return SUCCEEDED(automation->CompareElements(focused.get(), element, &same)) && same;
+}
+
 }  // namespace
 
-bool ClickElement(IUIAutomationElement* element) {
+bool ClickElement(IUIAutomationElement* element, DWORD owner) {
   if (WithPattern<IUIAutomationInvokePattern>(
           element, UIA_InvokePatternId, IID_IUIAutomationInvokePattern,
-          [](IUIAutomationInvokePattern* pattern) { return SUCCEEDED(pattern->Invoke()); })) {
+          [](IUIAutomationInvokePattern* pattern) { return Activated(pattern->Invoke()); })) {
     return true;
   }
   if (WithPattern<IUIAutomationLegacyIAccessiblePattern>(
           element, UIA_LegacyIAccessiblePatternId, IID_IUIAutomationLegacyIAccessiblePattern,
           [](IUIAutomationLegacyIAccessiblePattern* pattern) {
-            return SUCCEEDED(pattern->DoDefaultAction());
+            return Activated(pattern->DoDefaultAction());
           })) {
     return true;
   }
   if (WithPattern<IUIAutomationExpandCollapsePattern>(
           element, UIA_ExpandCollapsePatternId, IID_IUIAutomationExpandCollapsePattern,
           [](IUIAutomationExpandCollapsePattern* pattern) {
-            return SUCCEEDED(pattern->Expand());
+            return Activated(pattern->Expand());
           })) {
     return true;
   }
-  return ClickWithMouse(element);
+  return ClickWithMouse(element, owner);
 }
 
-bool SetElementText(IUIAutomationElement* element, const WideString& text) {
-  // Where the focus ends up is not checked: the keystrokes go wherever it is.
+WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
+                            const WideString& text, DWORD owner) {
+  // Its result is not examined: whether the focus moved is asked before any key is sent.
   element->SetFocus();
-  if (SetThroughValuePattern(element, text)) return true;
-  return TypeText(text);
+  if (SetThroughValuePattern(element, text)) return WriteOutcome::Written;
+  if (!OwnerInForeground(owner)) return WriteOutcome::ForegroundLost;
+  if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
+  return TypeText(text) ? WriteOutcome::Written : WriteOutcome::KeystrokeRefused;
 }

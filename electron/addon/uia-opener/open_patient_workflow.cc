@@ -8,16 +8,20 @@
 namespace {
 
 // Neither the restore nor the foreground request is checked: Windows may refuse the
-// foreground, and the run goes on regardless.
-void BringToFront(IUIAutomationElement* mainWindow) {
+// foreground, and the run goes on regardless. Returns the process of the main window,
+// which keystrokes and clicks may go to; 0 when it cannot be told, and then none do.
+DWORD BringToFront(IUIAutomationElement* mainWindow) {
   UIA_HWND handle = nullptr;
-  if (FAILED(mainWindow->get_CurrentNativeWindowHandle(&handle)) || !handle) return;
+  if (FAILED(mainWindow->get_CurrentNativeWindowHandle(&handle)) || !handle) return 0;
   HWND window = static_cast<HWND>(handle);
   if (IsIconic(window)) {
     ShowWindow(window, SW_RESTORE);
     Sleep(300);
   }
   SetForegroundWindow(window);
+  DWORD process = 0;
+  if (!GetWindowThreadProcessId(window, &process)) return 0;
+  return process;
 }
 
 }  // namespace
@@ -38,7 +42,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
     return "x.concept window not found (title starting with '" +
            WideToUtf8(windowTitlePrefix).value_or("") + "')";
   }
-  BringToFront(mainWindow.get());
+  const DWORD xconcept = BringToFront(mainWindow.get());
 
   const WideString toolbutton = TEXT("toolbutton6");
   ComPtr<IUIAutomationElement> searchButton;
@@ -49,7 +53,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Patient search button 'toolbutton6' not found";
   }
-  if (!ClickElement(searchButton.get())) return "Clicking the patient search button failed";
+  if (!ClickElement(searchButton.get(), xconcept)) return "Clicking the patient search button failed";
   Sleep(200);
 
   // Without a dialog of its own the patient search lies inside the main window.
@@ -72,7 +76,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
         })) {
       return "'Weitere Suchmoeglichkeiten' not found in the patient search dialog";
     }
-    if (!ClickElement(furtherOptions.get())) return "Clicking 'Weitere Suchmoeglichkeiten' failed";
+    if (!ClickElement(furtherOptions.get(), xconcept)) return "Clicking 'Weitere Suchmoeglichkeiten' failed";
     Sleep(200);
     if (!WaitForElement(10000, [&] {
           return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
@@ -81,7 +85,16 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
     }
   }
 
-  if (!SetElementText(numberInput.get(), patientNumber)) return "Writing the patient number failed";
+  switch (SetElementText(uia, numberInput.get(), patientNumber, xconcept)) {
+    case WriteOutcome::Written:
+      break;
+    case WriteOutcome::ForegroundLost:
+      return "x.concept lost the foreground before the patient number could be typed";
+    case WriteOutcome::FocusElsewhere:
+      return "The patient number field did not take the keyboard focus";
+    case WriteOutcome::KeystrokeRefused:
+      return "Writing the patient number failed";
+  }
 
   const WideString searchButtonId = TEXT("1000");
   ComPtr<IUIAutomationElement> startSearch;
@@ -90,7 +103,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Search button (AutomationId 1000) not found";
   }
-  if (!ClickElement(startSearch.get())) return "Clicking the search button failed";
+  if (!ClickElement(startSearch.get(), xconcept)) return "Clicking the search button failed";
   Sleep(200);
 
   const WideString confirmButtonId = TEXT("1");
@@ -100,6 +113,6 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Confirm button (AutomationId 1) not found";
   }
-  if (!ClickElement(confirmButton.get())) return "Clicking the confirm button failed";
+  if (!ClickElement(confirmButton.get(), xconcept)) return "Clicking the confirm button failed";
   return "";
 }

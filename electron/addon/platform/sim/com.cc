@@ -20,7 +20,7 @@ void ComDesktop::Reset() {
   root = std::make_shared<UiaNode>();
   root->id = "desktop";
   root->name = u"Desktop 1";
-  focus.reset();
+  focus.clear();
   mouseDownOn.reset();
   mouseDown = false;
   sceneApartment = 0;

@@ -14,14 +14,25 @@
 
 namespace winsim {
 
-// A node of the UI Automation tree. A top-level node tied to a window takes its name and
-// native handle from that window, and is in the tree only while the window exists.
+// A node of the UI Automation tree. A node tied to a window takes its name and native
+// handle from that window, and is in the tree only while the window exists and is
+// visible; the nodes below it lie in that window.
 struct UiaNode {
   std::string id;  // the scene's name for the node, used in the log and by actions
+  UiaNode* parent = nullptr;  // null for the desktop
   uintptr_t window = 0;
   std::u16string name;
   std::u16string automationId;
   bool shown = true;
+  // Raw-view only: FindFirst and FindAll pass over it (they search the control view) but
+  // still see the control elements below it.
+  bool controlElement = true;
+  // SetFocus reports success and the focus stays where it was, as a provider that
+  // ignores the request does.
+  bool refusesFocus = false;
+  // Virtual milliseconds that Invoke, DoDefaultAction or Expand spend in the provider,
+  // by method name; past the transaction timeout the client gives up waiting.
+  std::map<std::string, ULONGLONG> blockMs;
   std::set<std::string> patterns;  // "invoke", "legacy", "expand", "value"
   bool readOnly = false;           // what the Value pattern reports
   std::u16string value;            // the field's content
@@ -53,12 +64,25 @@ class WINSIM_EXPORT ComDesktop {
   // Runs the node's scripted reactions, as x.concept does when a control is activated.
   void Activate(Desktop& desktop, const std::shared_ptr<UiaNode>& node);
   // Takes in one delivered input event: a left click activates the node whose clickable
-  // point is under the cursor, keystrokes go to the focused node.
+  // point is under the cursor in the window that the click lands on, keystrokes go to
+  // the element that has the keyboard focus.
   void OnInput(Desktop& desktop, const INPUT& input);
+
+  // The window the node lies in (its own or its nearest ancestor's), or null.
+  Window* WindowOf(Desktop& desktop, const UiaNode& node);
+  // SetFocus as a provider carries it out: the node becomes the focus of its window's
+  // thread, and when that thread owns the foreground its window becomes the foreground
+  // window. False when the node cannot take the focus.
+  bool TakeFocus(Desktop& desktop, const std::shared_ptr<UiaNode>& node);
+  // What has the keyboard focus: the focus of the foreground window's thread when it
+  // lies in that window, else the foreground window's own node; null when there is no
+  // foreground window or the scene gives it no node.
+  std::shared_ptr<UiaNode> Focused(Desktop& desktop);
 
   int64_t epoch = 0;  // objects and allocations of an earlier scene are not accounted
   std::shared_ptr<UiaNode> root;
-  std::weak_ptr<UiaNode> focus;
+  // The keyboard focus of each thread, as Windows keeps one per input queue.
+  std::map<DWORD, std::weak_ptr<UiaNode>> focus;
   std::weak_ptr<UiaNode> mouseDownOn;
   bool mouseDown = false;
 
@@ -77,10 +101,11 @@ class WINSIM_EXPORT ComDesktop {
 
  private:
   std::shared_ptr<UiaNode> Under(Desktop& desktop, const std::shared_ptr<UiaNode>& node,
-                                 POINT at);
+                                 POINT at, const Window* window);
 };
 
-// Whether the node shows under its parent: not hidden, and its window (if any) alive.
+// Whether the node shows under its parent: not hidden, and its window (if any) alive and
+// visible.
 bool Shown(Desktop& desktop, const UiaNode& node);
 // The thread's apartment (after the scene's preset has been applied to it).
 ThreadApartment& ApartmentOf(ComDesktop& com, DWORD thread);

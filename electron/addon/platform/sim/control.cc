@@ -2,7 +2,9 @@
 // the log an array of plain objects:
 //
 //   reset({ startTick, processes: [{ id, image, canOpen, canQuery }],
-//           windows: [{ id, title, style, processId, threadId, visible, minimized }],
+//           windows: [{ id, title, style, processId, threadId, visible, minimized,
+//                       parent (a child window's parent), topmost,
+//                       rect: { left, top, right, bottom } }],   // in z-order, top first
 //           failures: [{ call, nth, error, result }],
 //           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
@@ -93,6 +95,17 @@ void ReadWindowsScene(const Napi::Object& scene, Desktop& desktop) {
     w.threadId = static_cast<DWORD>(Int(o, "threadId", 0));
     w.visible = Flag(o, "visible", true);
     w.minimized = Flag(o, "minimized", false);
+    w.parent = static_cast<uintptr_t>(Int(o, "parent", 0));
+    w.topmost = Flag(o, "topmost", false);
+    Napi::Value rect = o.Get("rect");
+    if (rect.IsObject()) {
+      const Napi::Object r = rect.As<Napi::Object>();
+      w.hasRect = true;
+      w.left = static_cast<LONG>(Int(r, "left", 0));
+      w.top = static_cast<LONG>(Int(r, "top", 0));
+      w.right = static_cast<LONG>(Int(r, "right", 0));
+      w.bottom = static_cast<LONG>(Int(r, "bottom", 0));
+    }
     desktop.windows.push_back(w);
   });
 }

@@ -45,7 +45,10 @@ void AddInputAccounting(Napi::Object& out, Desktop& desktop) {
 Action InputAction(const std::string& kind, const Napi::Object& event) {
   if (kind == "setForeground") {
     const uintptr_t id = static_cast<uintptr_t>(Int(event, "window", 0));
-    return [id](Desktop& d) { d.foregroundWindow = id; };
+    return [id](Desktop& d) {
+      d.foregroundWindow = id;
+      d.Raise(id);
+    };
   }
   return nullptr;
 }

@@ -29,14 +29,28 @@ Action Reaction(const Napi::Object& event) {
   };
 }
 
-std::shared_ptr<UiaNode> ReadNode(const Napi::Object& o, int& unnamed) {
+// Scene nodes marked `focused` hold the keyboard focus of their window's thread.
+using FocusList = std::vector<std::shared_ptr<UiaNode>>;
+
+std::shared_ptr<UiaNode> ReadNode(const Napi::Object& o, UiaNode* parent, Desktop& desktop,
+                                  int& unnamed, FocusList& focused) {
   auto node = std::make_shared<UiaNode>();
   node->id = o.Get("id").IsString() ? o.Get("id").ToString().Utf8Value()
                                     : "#" + std::to_string(++unnamed);
+  node->parent = parent;
   node->window = static_cast<uintptr_t>(Int(o, "window", 0));
   node->name = Text(o.Get("name"));
   node->automationId = Text(o.Get("automationId"));
-  node->shown = !Flag(o, "hidden", false);
+  // A node tied to a window is hidden with its window.
+  const bool hidden = Flag(o, "hidden", false);
+  if (Window* w = node->window ? desktop.FindWindowById(node->window) : nullptr) {
+    if (hidden) w->visible = false;
+  } else {
+    node->shown = !hidden;
+  }
+  node->controlElement = Flag(o, "controlElement", true);
+  node->refusesFocus = Flag(o, "refusesFocus", false);
+  if (Flag(o, "focused", false)) focused.push_back(node);
   node->readOnly = Flag(o, "readOnly", false);
   node->value = Text(o.Get("value"));
   Napi::Value patterns = o.Get("patterns");
@@ -61,10 +75,21 @@ std::shared_ptr<UiaNode> ReadNode(const Napi::Object& o, int& unnamed) {
       node->fails[method] = static_cast<HRESULT>(Int(f, method.c_str(), E_FAIL));
     }
   }
+  Napi::Value blocks = o.Get("blockMs");
+  if (blocks.IsObject()) {
+    const Napi::Object b = blocks.As<Napi::Object>();
+    Napi::Array keys = b.GetPropertyNames();
+    for (uint32_t i = 0; i < keys.Length(); ++i) {
+      const std::string method = keys.Get(i).ToString().Utf8Value();
+      node->blockMs[method] = static_cast<ULONGLONG>(Int(b, method.c_str(), 0));
+    }
+  }
   ForEach(o, "onActivate", [&](Napi::Object e) {
     if (Action a = Reaction(e)) node->onActivate.push_back(a);
   });
-  ForEach(o, "children", [&](Napi::Object c) { node->children.push_back(ReadNode(c, unnamed)); });
+  ForEach(o, "children", [&](Napi::Object c) {
+    node->children.push_back(ReadNode(c, node.get(), desktop, unnamed, focused));
+  });
   return node;
 }
 
@@ -83,7 +108,13 @@ void ReadUiaScene(const Napi::Object& scene, Desktop& desktop) {
     com.messages[static_cast<uint32_t>(Int(m, "code", 0))] = Text(m.Get("text"));
   });
   int unnamed = 0;
-  ForEach(scene, "uia", [&](Napi::Object o) { com.root->children.push_back(ReadNode(o, unnamed)); });
+  FocusList focused;
+  ForEach(scene, "uia", [&](Napi::Object o) {
+    com.root->children.push_back(ReadNode(o, com.root.get(), desktop, unnamed, focused));
+  });
+  for (const auto& node : focused) {
+    if (const Window* w = com.WindowOf(desktop, *node)) com.focus[w->threadId] = node;
+  }
   desktop.inputListeners.push_back(
       [](Desktop& d, const INPUT& input) { ComDesktop::Get().OnInput(d, input); });
 }
@@ -109,8 +140,14 @@ Action UiaAction(const std::string& kind, const Napi::Object& event) {
   if (kind == "showElement" || kind == "hideElement") {
     const std::string id = event.Get("element").ToString().Utf8Value();
     const bool shown = kind == "showElement";
-    return [id, shown](Desktop&) {
-      if (auto node = ComDesktop::Get().Find(id)) node->shown = shown;
+    return [id, shown](Desktop& d) {
+      auto node = ComDesktop::Get().Find(id);
+      if (!node) return;
+      if (Window* w = node->window ? d.FindWindowById(node->window) : nullptr) {
+        w->visible = shown;
+      } else {
+        node->shown = shown;
+      }
     };
   }
   if (kind == "openPatient") {

@@ -3,14 +3,20 @@
 //   scene: { apartment: 'mta' | 'sta',          // the state a pool thread is left in
 //            messages: [{ code, text }],        // FormatMessageW texts by message id
 //            uia: [ node, ... ] }               // the desktop's children, in order
-//   node:  { id, window, name, automationId, hidden, patterns: ['invoke', 'legacy',
-//            'expand', 'value'], readOnly, value, point: { x, y },
+//   node:  { id, window, name, automationId,
+//            hidden,                            // a node tied to a window hides the window
+//            patterns: ['invoke', 'legacy', 'expand', 'value'], readOnly, value, point: { x, y },
+//            controlElement: true,              // false: raw view only, FindFirst/FindAll skip it
+//            focused,                           // the keyboard focus of its window's thread
+//            refusesFocus,                      // SetFocus succeeds and changes nothing
 //            fails: { MethodName: hresult, noName: 1 },
+//            blockMs: { Invoke | DoDefaultAction | Expand: ms },   // time in the provider;
+//                                               // past 20000 the call gives UIA_E_TIMEOUT
 //            onActivate: [ event, ... ],        // an event as in `events`, with `after` ms
 //            children: [ node, ... ] }
 //   accounting: { apartments, liveComObjects, liveBstrs, liveVariants, liveLocalMemory,
 //                 badFrees, lateReleases }
-//   events: { do: 'showElement' | 'hideElement', element: id },
+//   events: { do: 'showElement' | 'hideElement', element: id },   // (a node's window)
 //           { do: 'openPatient', field: id },   // logs { call: 'patientOpened', number }
 //           { do: 'advanceClock', ms }          // the virtual clock moves on
 #pragma once

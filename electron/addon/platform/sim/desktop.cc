@@ -84,6 +84,60 @@ void Desktop::Advance(ULONGLONG milliseconds) {
   now = end;
 }
 
+namespace {
+
+bool Holds(const Window& w, POINT at) {
+  return !w.destroyed && w.visible && !w.minimized && w.hasRect && at.x >= w.left &&
+         at.x < w.right && at.y >= w.top && at.y < w.bottom;
+}
+
+}  // namespace
+
+uintptr_t Desktop::WindowAt(POINT at) {
+  uintptr_t found = 0;
+  for (const Window& w : windows) {
+    if (w.parent == 0 && Holds(w, at)) {
+      found = w.id;
+      break;
+    }
+  }
+  // Children lie on their parent; the first one in z-order that holds the point wins.
+  for (bool deeper = found != 0; deeper;) {
+    deeper = false;
+    for (const Window& w : windows) {
+      if (w.parent == found && Holds(w, at)) {
+        found = w.id;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+Window* Desktop::RootOf(uintptr_t id) {
+  Window* w = FindWindow(ToHwnd(id));
+  // A parent chain is finite in a scene, but guard against one that loops.
+  for (size_t steps = 0; w && w->parent != 0 && steps < windows.size(); ++steps) {
+    w = FindWindow(ToHwnd(w->parent));
+  }
+  return w && w->parent == 0 ? w : nullptr;
+}
+
+void Desktop::Raise(uintptr_t id) {
+  auto it = std::find_if(windows.begin(), windows.end(),
+                         [id](const Window& w) { return w.id == id; });
+  if (it == windows.end() || it->parent != 0) return;
+  Window raised = *it;
+  windows.erase(it);
+  auto place = windows.begin();
+  if (!raised.topmost) {
+    place = std::find_if(windows.begin(), windows.end(),
+                         [](const Window& w) { return w.parent == 0 && !w.topmost; });
+  }
+  windows.insert(place, raised);
+}
+
 Call::Call(const char* name, Fields arguments)
     : desktop_(Desktop::Get()), lock_(desktop_.mutex) {
   const int64_t count = ++desktop_.callCounts[name];

@@ -67,6 +67,12 @@ struct Window {
   bool visible = true;
   bool minimized = false;
   bool destroyed = false;
+  uintptr_t parent = 0;  // 0 for a top-level window
+  bool topmost = false;  // stays above the other top-level windows in the z-order
+  // Screen rectangle, right and bottom edges outside it; a window without one covers no
+  // point.
+  bool hasRect = false;
+  LONG left = 0, top = 0, right = 0, bottom = 0;
 };
 
 struct Process {
@@ -104,10 +110,20 @@ class WINSIM_EXPORT Desktop {
   // Moves the clock forward and fires the triggers that come due on the way, in order.
   void Advance(ULONGLONG milliseconds);
 
+  // The window that WindowFromPoint reports: the first top-level window in z-order that
+  // is visible, not minimised and holds the point, then its deepest child there; 0 for
+  // none.
+  uintptr_t WindowAt(POINT at);
+  // The top-level window that a window belongs to (itself for a top-level one), or null.
+  Window* RootOf(uintptr_t id);
+  // Brings a top-level window to the top of the z-order, below the topmost windows unless
+  // it is one. Pointers into `windows` do not survive it.
+  void Raise(uintptr_t id);
+
   std::recursive_mutex mutex;
 
   ULONGLONG now = 0;
-  std::vector<Window> windows;  // in enumeration order
+  std::vector<Window> windows;  // in enumeration order, which is the z-order, top first
   std::map<DWORD, Process> processes;
 
   std::vector<LogEntry> log;

@@ -55,9 +55,13 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
     granted = false;
     if (refusals->second > 0) --refusals->second;
   }
-  // A refused call leaves the last error untouched, as Windows does.
-  if (granted) desktop.foregroundWindow = w->id;
   call.Result("granted", granted);
+  // A refused call leaves the last error untouched, as Windows does. A granted one also
+  // brings the window to the top of the z-order.
+  if (granted) {
+    desktop.foregroundWindow = w->id;
+    desktop.Raise(w->id);
+  }
   return granted ? TRUE : FALSE;
 }
 

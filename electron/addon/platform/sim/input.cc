@@ -2,10 +2,11 @@
 //
 // SendInput logs its own entry (count, size, inserted) followed by one "input" entry per
 // record, in order: the record's fields, whether it was inserted, and for an inserted
-// event where it went (the foreground window and its process at that moment, and for a
-// mouse event the cursor position). A scripted failure inserts rule.result events
-// (default 0) and leaves rule.error as the last error, as a SendInput that UIPI or a
-// desktop switch cuts short does.
+// event where it went: for a key the foreground window and its process at that moment
+// (and the element that took it, see ComDesktop::OnInput), for a mouse event the
+// top-level window under the cursor, its process and the cursor position. A scripted
+// failure inserts rule.result events (default 0) and leaves rule.error as the last
+// error, as a SendInput that UIPI or a desktop switch cuts short does.
 #include <chrono>
 #include <thread>
 
@@ -39,10 +40,13 @@ void LogRecord(winsim::Desktop& desktop, const INPUT& input, int index, bool ins
   }
   f.emplace_back("inserted", inserted);
   if (inserted) {
-    const winsim::Window* target = desktop.FindWindowById(desktop.foregroundWindow);
-    const bool live = target && !target->destroyed;
-    f.emplace_back("window", static_cast<uint64_t>(live ? target->id : 0));
-    f.emplace_back("processId", live ? target->processId : 0u);
+    // Keys go to the foreground window, a mouse event to the top-level window under the
+    // cursor, whichever program it belongs to.
+    const winsim::Window* target =
+        input.type == INPUT_MOUSE ? desktop.RootOf(desktop.WindowAt(desktop.cursor))
+                                  : desktop.FindWindow(winsim::ToHwnd(desktop.foregroundWindow));
+    f.emplace_back("window", static_cast<uint64_t>(target ? target->id : 0));
+    f.emplace_back("processId", target ? target->processId : 0u);
     if (input.type == INPUT_MOUSE) {
       f.emplace_back("x", static_cast<int64_t>(desktop.cursor.x));
       f.emplace_back("y", static_cast<int64_t>(desktop.cursor.y));

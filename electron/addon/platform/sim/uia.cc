@@ -4,6 +4,7 @@
 // element it is about, and can be made to fail by a failure rule (rule.result is the
 // HRESULT) or by the element's own "fails" entry for that method. A call made to fail
 // does nothing and hands out nothing, even when the HRESULT it is given is S_OK.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,9 @@ using NodePtr = std::shared_ptr<UiaNode>;
 
 // The element is gone from the tree (a dialog closed, a window destroyed).
 constexpr HRESULT UIA_E_ELEMENTNOTAVAILABLE = static_cast<HRESULT>(0x80040201);
+// How long the client waits for a provider before a call returns UIA_E_TIMEOUT: the
+// default transaction timeout, which uia-opener leaves as it is.
+constexpr ULONGLONG kTransactionTimeoutMs = 20000;
 
 // The scripted outcome of the call, if any: the call returns it at once and hands out
 // nothing, so a scripted success code gives S_OK without an object, the breach of
@@ -199,6 +203,21 @@ class SimPattern : public SimObject<Interface> {
   }
   winsim::Fields About() const { return {{"element", U(node_->id)}}; }
 
+  // Invoke, DoDefaultAction and Expand: the action takes effect at once (a button that
+  // opens a modal dialog shows it while the provider is still inside the call), and the
+  // call returns when the provider does, or with UIA_E_TIMEOUT when the client stops
+  // waiting.
+  HRESULT Activate(Call& call, const char* method) {
+    if (auto early = Begin(call, method)) return *early;
+    ComDesktop::Get().Activate(call.desktop(), node_);
+    auto blocks = node_->blockMs.find(method);
+    if (blocks == node_->blockMs.end()) return S_OK;
+    call.desktop().Advance(std::min(blocks->second, kTransactionTimeoutMs));
+    if (blocks->second <= kTransactionTimeoutMs) return S_OK;
+    call.Result("timedOut", true);
+    return UIA_E_TIMEOUT;
+  }
+
   NodePtr node_;
 };
 
@@ -207,9 +226,7 @@ class SimInvokePattern final : public SimPattern<IUIAutomationInvokePattern> {
   explicit SimInvokePattern(NodePtr node) : SimPattern("IUIAutomationInvokePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE Invoke() override {
     Call call("IUIAutomationInvokePattern::Invoke", About());
-    if (auto early = Begin(call, "Invoke")) return *early;
-    ComDesktop::Get().Activate(call.desktop(), node_);
-    return S_OK;
+    return Activate(call, "Invoke");
   }
 };
 
@@ -219,9 +236,7 @@ class SimLegacyPattern final : public SimPattern<IUIAutomationLegacyIAccessibleP
       : SimPattern("IUIAutomationLegacyIAccessiblePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE DoDefaultAction() override {
     Call call("IUIAutomationLegacyIAccessiblePattern::DoDefaultAction", About());
-    if (auto early = Begin(call, "DoDefaultAction")) return *early;
-    ComDesktop::Get().Activate(call.desktop(), node_);
-    return S_OK;
+    return Activate(call, "DoDefaultAction");
   }
 };
 
@@ -231,9 +246,7 @@ class SimExpandCollapsePattern final : public SimPattern<IUIAutomationExpandColl
       : SimPattern("IUIAutomationExpandCollapsePattern", std::move(node)) {}
   HRESULT STDMETHODCALLTYPE Expand() override {
     Call call("IUIAutomationExpandCollapsePattern::Expand", About());
-    if (auto early = Begin(call, "Expand")) return *early;
-    ComDesktop::Get().Activate(call.desktop(), node_);
-    return S_OK;
+    return Activate(call, "Expand");
   }
 };
 
@@ -269,10 +282,13 @@ class SimElement final : public SimObject<IUIAutomationElement> {
  public:
   explicit SimElement(NodePtr node) : SimObject("IUIAutomationElement", node->id), node_(std::move(node)) {}
 
+  const NodePtr& node() const { return node_; }
+
   HRESULT STDMETHODCALLTYPE SetFocus() override {
     Call call("IUIAutomationElement::SetFocus", About());
     if (auto early = Begin(call, "SetFocus")) return *early;
-    ComDesktop::Get().focus = node_;
+    // Whether the provider really moved the focus is not part of the result.
+    call.Result("focused", ComDesktop::Get().TakeFocus(call.desktop(), node_));
     return S_OK;
   }
 
@@ -409,20 +425,30 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     return std::nullopt;
   }
 
-  // The nodes a scope covers, in tree order (the element itself first).
+  // The nodes a scope covers in the control view, in tree order (the element itself
+  // first). The control elements below a raw-only node count as its parent's children.
   std::vector<NodePtr> Candidates(Desktop& desktop, TreeScope scope) {
     std::vector<NodePtr> out;
-    if (scope & TreeScope_Element) out.push_back(node_);
+    if ((scope & TreeScope_Element) && node_->controlElement) out.push_back(node_);
     if (scope & TreeScope_Descendants) {
       AddDescendants(desktop, node_, out);
     } else if (scope & TreeScope_Children) {
-      for (const NodePtr& child : Present(desktop, node_)) out.push_back(child);
+      AddChildren(desktop, node_, out);
     }
     return out;
   }
+  static void AddChildren(Desktop& desktop, const NodePtr& node, std::vector<NodePtr>& out) {
+    for (const NodePtr& child : Present(desktop, node)) {
+      if (child->controlElement) {
+        out.push_back(child);
+      } else {
+        AddChildren(desktop, child, out);
+      }
+    }
+  }
   static void AddDescendants(Desktop& desktop, const NodePtr& node, std::vector<NodePtr>& out) {
     for (const NodePtr& child : Present(desktop, node)) {
-      out.push_back(child);
+      if (child->controlElement) out.push_back(child);
       AddDescendants(desktop, child, out);
     }
   }
@@ -449,6 +475,35 @@ class SimAutomation final : public SimObject<IUIAutomation> {
     *root = nullptr;
     if (auto scripted = Scripted(call, nullptr, "GetRootElement")) return *scripted;
     *root = NewElement(ComDesktop::Get().root);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement** element) override {
+    Call call("IUIAutomation::GetFocusedElement", {});
+    if (!element) return E_POINTER;
+    *element = nullptr;
+    if (auto scripted = Scripted(call, nullptr, "GetFocusedElement")) return *scripted;
+    ComDesktop& com = ComDesktop::Get();
+    // Without a foreground window (or one the scene gives no element) the desktop is
+    // what UI Automation reports.
+    NodePtr focused = com.Focused(call.desktop());
+    if (!focused) focused = com.root;
+    *element = NewElement(focused);
+    call.Result("element", U(focused->id));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CompareElements(IUIAutomationElement* first, IUIAutomationElement* second,
+                                            BOOL* same) override {
+    // Every element of this desktop is a SimElement; the node is its runtime identity.
+    auto* a = static_cast<SimElement*>(first);
+    auto* b = static_cast<SimElement*>(second);
+    Call call("IUIAutomation::CompareElements",
+              {{"first", a ? U(a->node()->id) : u"null"}, {"second", b ? U(b->node()->id) : u"null"}});
+    if (!same) return E_POINTER;
+    *same = FALSE;
+    if (auto scripted = Scripted(call, nullptr, "CompareElements")) return *scripted;
+    if (!a || !b) return E_POINTER;
+    *same = a->node() == b->node() ? TRUE : FALSE;
+    call.Result("same", *same != FALSE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreatePropertyCondition(PROPERTYID propertyId, VARIANT value,
@@ -503,7 +558,10 @@ std::shared_ptr<UiaNode> ComDesktop::Find(const std::string& id) {
 }
 
 bool Shown(Desktop& desktop, const UiaNode& node) {
-  return node.shown && (node.window == 0 || desktop.FindWindow(ToHwnd(node.window)) != nullptr);
+  if (!node.shown) return false;
+  if (node.window == 0) return true;
+  const Window* w = desktop.FindWindow(ToHwnd(node.window));
+  return w && w->visible;
 }
 
 namespace {
@@ -540,36 +598,89 @@ void ComDesktop::Activate(Desktop& desktop, const std::shared_ptr<UiaNode>& node
   for (const Action& reaction : reactions) reaction(desktop);
 }
 
+Window* ComDesktop::WindowOf(Desktop& desktop, const UiaNode& node) {
+  for (const UiaNode* n = &node; n; n = n->parent) {
+    if (n->window) return desktop.FindWindow(ToHwnd(n->window));
+  }
+  return nullptr;
+}
+
+bool ComDesktop::TakeFocus(Desktop& desktop, const std::shared_ptr<UiaNode>& node) {
+  const Window* window = WindowOf(desktop, *node);
+  // An element outside every window (the desktop itself) has no thread to hold a focus.
+  if (node->refusesFocus || !window) return false;
+  const DWORD thread = window->threadId;
+  const Window* rootWindow = desktop.RootOf(window->id);
+  focus[thread] = node;
+  // As SetFocus does within a program: the focused window's top-level window becomes the
+  // active one, and so the foreground window if the thread has the foreground. Another
+  // program's foreground is left alone.
+  const Window* foreground = desktop.FindWindow(ToHwnd(desktop.foregroundWindow));
+  if (rootWindow && foreground && foreground->threadId == thread && foreground->id != rootWindow->id) {
+    desktop.foregroundWindow = rootWindow->id;
+    desktop.Raise(rootWindow->id);
+  }
+  return true;
+}
+
+std::shared_ptr<UiaNode> ComDesktop::Focused(Desktop& desktop) {
+  const Window* foreground = desktop.FindWindow(ToHwnd(desktop.foregroundWindow));
+  if (!foreground) return nullptr;
+  auto found = focus.find(foreground->threadId);
+  if (found != focus.end()) {
+    std::shared_ptr<UiaNode> node = found->second.lock();
+    const Window* window = node ? WindowOf(desktop, *node) : nullptr;
+    if (node && window && InTree(desktop, *node) && desktop.RootOf(window->id) == foreground) {
+      return node;
+    }
+  }
+  for (const auto& top : root->children) {
+    if (top->window == foreground->id && InTree(desktop, *top)) return top;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<UiaNode> ComDesktop::Under(Desktop& desktop, const std::shared_ptr<UiaNode>& node,
-                                           POINT at) {
-  // The innermost node at the point wins, as a click lands on the topmost control.
+                                           POINT at, const Window* window) {
+  // The innermost node at the point wins, as a click lands on the topmost control; only
+  // the nodes of the window that the click lands on can take it.
   std::shared_ptr<UiaNode> hit;
-  if (node->hasPoint && node->point.x == at.x && node->point.y == at.y) hit = node;
+  if (node->hasPoint && node->point.x == at.x && node->point.y == at.y) {
+    const Window* own = WindowOf(desktop, *node);
+    if (own && desktop.RootOf(own->id) == window) hit = node;
+  }
   for (const auto& child : node->children) {
     if (!Shown(desktop, *child)) continue;
-    if (auto inner = Under(desktop, child, at)) hit = inner;
+    if (auto inner = Under(desktop, child, at, window)) hit = inner;
   }
   return hit;
 }
 
 void ComDesktop::OnInput(Desktop& desktop, const INPUT& input) {
   if (input.type == INPUT_MOUSE) {
+    const Window* target = desktop.RootOf(desktop.WindowAt(desktop.cursor));
     if (input.mi.dwFlags & MOUSEEVENTF_LEFTDOWN) {
       mouseDown = true;
-      mouseDownOn = Under(desktop, root, desktop.cursor);
+      mouseDownOn = target ? Under(desktop, root, desktop.cursor, target) : nullptr;
     }
     if (input.mi.dwFlags & MOUSEEVENTF_LEFTUP) {
       std::shared_ptr<UiaNode> down = mouseDownOn.lock();
-      const bool click = mouseDown && down && down == Under(desktop, root, desktop.cursor);
+      const bool click =
+          mouseDown && down && target && down == Under(desktop, root, desktop.cursor, target);
       mouseDown = false;
       mouseDownOn.reset();
       if (click) Activate(desktop, down);
     }
     return;
   }
-  if (input.type != INPUT_KEYBOARD || (input.ki.dwFlags & KEYEVENTF_KEYUP)) return;
-  std::shared_ptr<UiaNode> field = focus.lock();
-  if (!field || !InTree(desktop, *field)) return;
+  if (input.type != INPUT_KEYBOARD) return;
+  std::shared_ptr<UiaNode> field = Focused(desktop);
+  if (!field) return;
+  // SendInput has just logged this record; it says which element took the key.
+  if (!desktop.log.empty() && desktop.log.back().call == "input") {
+    desktop.log.back().fields.emplace_back("element", U(field->id));
+  }
+  if (input.ki.dwFlags & KEYEVENTF_KEYUP) return;
   char16_t typed = 0;
   if (input.ki.dwFlags & KEYEVENTF_UNICODE) {
     typed = input.ki.wScan;

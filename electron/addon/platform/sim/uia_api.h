@@ -173,6 +173,12 @@ struct IUIAutomationElement : IUnknown {
 
 struct IUIAutomation : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetRootElement(IUIAutomationElement** root) = 0;
+  // The element with the keyboard focus, a new reference; the desktop when no window
+  // has the foreground.
+  virtual HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement** element) = 0;
+  // *same: TRUE when both are the same element of the UI (equal runtime ids).
+  virtual HRESULT STDMETHODCALLTYPE CompareElements(IUIAutomationElement* first,
+                                                    IUIAutomationElement* second, BOOL* same) = 0;
   // The condition keeps its own copy of value; the caller still owns and clears it.
   virtual HRESULT STDMETHODCALLTYPE CreatePropertyCondition(
       PROPERTYID propertyId, VARIANT value, IUIAutomationCondition** condition) = 0;

@@ -1,4 +1,5 @@
-// Top-level windows: enumeration, style, title, owner and show state.
+// Windows: enumeration of the top-level ones, style, title, owner, show state, and which
+// window lies at a point.
 #include <algorithm>
 #include <vector>
 
@@ -25,7 +26,7 @@ BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM param) {
   if (call.Fail()) return FALSE;
   std::vector<HWND> snapshot;
   for (const winsim::Window& w : call.desktop().windows) {
-    if (!w.destroyed) snapshot.push_back(ToHwnd(w.id));
+    if (!w.destroyed && w.parent == 0) snapshot.push_back(ToHwnd(w.id));
   }
   // The callback runs without the desktop lock, so that it can call back in and so that
   // scripted changes between two windows' turns behave as on a live desktop.
@@ -99,4 +100,28 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     w->visible = true;
   }
   return wasVisible;
+}
+
+HWND WINAPI WindowFromPoint(POINT point) {
+  Call call("WindowFromPoint", {{"x", static_cast<int64_t>(point.x)}, {"y", static_cast<int64_t>(point.y)}});
+  if (call.Fail()) return nullptr;
+  // Hidden windows are passed over, as on Windows; so are minimised ones, which lie off
+  // the screen there.
+  const uintptr_t found = call.desktop().WindowAt(point);
+  call.Result("window", static_cast<uint64_t>(found));
+  return ToHwnd(found);
+}
+
+HWND WINAPI GetAncestor(HWND window, UINT flags) {
+  Call call("GetAncestor", {{"window", FromHwnd(window)}, {"flags", flags}});
+  if (call.Fail()) return nullptr;
+  if (!WindowOrError(call, window)) return nullptr;
+  if (flags != GA_ROOT) {
+    winsim::SetThreadError(ERROR_INVALID_PARAMETER);  // the only ancestor the modules ask for
+    return nullptr;
+  }
+  const winsim::Window* root = call.desktop().RootOf(FromHwnd(window));
+  const uintptr_t id = root ? root->id : 0;
+  call.Result("ancestor", static_cast<uint64_t>(id));
+  return ToHwnd(id);
 }

@@ -118,6 +118,11 @@ WINSIM_EXPORT DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD process
 WINSIM_EXPORT BOOL WINAPI IsIconic(HWND window);
 WINSIM_EXPORT BOOL WINAPI IsWindowVisible(HWND window);
 WINSIM_EXPORT BOOL WINAPI ShowWindow(HWND window, int command);
+// The deepest visible window at a screen point, in z-order; null where there is none.
+WINSIM_EXPORT HWND WINAPI WindowFromPoint(POINT point);
+// GA_ROOT only: the top-level window that window belongs to (itself if it is one). Null
+// with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
+WINSIM_EXPORT HWND WINAPI GetAncestor(HWND window, UINT flags);
 
 WINSIM_EXPORT HWND WINAPI GetForegroundWindow();
 WINSIM_EXPORT BOOL WINAPI SetForegroundWindow(HWND window);

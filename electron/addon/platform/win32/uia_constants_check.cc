@@ -5,7 +5,9 @@
 
 #include "platform/win32/win32_api.h"
 
-#define WINSIM_CONSTANT(type, name, value) static_assert(name == (value), #name);
+// Compared as the type the simulated desktop declares: the headers spell some codes
+// (UIA_E_TIMEOUT) as unsigned literals, others as HRESULTs.
+#define WINSIM_CONSTANT(type, name, value) static_assert(static_cast<type>(name) == (value), #name);
 #include "platform/sim/uia_constants.inc"
 #undef WINSIM_CONSTANT
 

@@ -30,6 +30,9 @@
 // (see cmake/windows-x64.cmake), so nothing of Wine is copied into this tree.
 #include VELMORA_WINE_UIAUTOMATIONCORE_H
 #include VELMORA_WINE_UIAUTOMATIONCLIENT_H
+// The UI Automation error codes (UIA_E_TIMEOUT); mingw-w64's copy of this header does not
+// compile as C++.
+#include VELMORA_WINE_UIAUTOMATIONCOREAPI_H
 #endif
 
 static_assert(sizeof(HRESULT) == 4, "HRESULT is 32 bits on Windows");

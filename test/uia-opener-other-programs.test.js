@@ -1,0 +1,250 @@
+'use strict';
+// uia-opener never types or clicks into another program: the foreground and focus checks
+// before the number is typed, the window check before a click, activations that UI
+// Automation gives up waiting for, and the routing of input and searches on the simulated
+// desktop that these rely on.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, winsim, calls, leftBehind } = require('./sim');
+const {
+  MAIN, DIALOG, XCONCEPT_PROCESS, DIALOG_RECT, TITLE, E_FAIL, xconcept, node, run, activated, opened,
+} = require('./uia-fixture');
+
+const opener = load('uia-opener');
+
+const EDITOR = 0x300;
+const COVER = 0x400;
+const OTHER_PROCESS = 9;
+const SEARCH_POINT = { x: 400, y: 300 };  // inside the dialog's window
+const LOST_FOREGROUND = 'x.concept lost the foreground before the patient number could be typed';
+const NO_FOCUS = 'The patient number field did not take the keyboard focus';
+
+test.afterEach(() => {
+  assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
+});
+
+// The fixture with a number field that only takes keystrokes, and another program, an
+// editor whose text field has its keyboard focus.
+function typedScene() {
+  const scene = xconcept();
+  node(scene, 'number').patterns = [];
+  scene.windows.push({
+    id: EDITOR, title: 'Editor', processId: OTHER_PROCESS, threadId: 90,
+    rect: { left: 0, top: 0, right: 800, bottom: 600 },
+  });
+  scene.uia.push({ id: 'editor', window: EDITOR, children: [{ id: 'editorText', focused: true }] });
+  return scene;
+}
+
+// The keyboard records that SendInput delivered, as "element@window" of their target.
+function keyTargets() {
+  return calls('input').filter((r) => r.type === 1).map((r) => `${r.element ?? '-'}@${r.window}`);
+}
+
+test('the number is typed only into x.concept in the foreground, into the focused number field', async (t) => {
+  const cases = [
+    { name: 'x.concept in the foreground, the focus on the field', typed: true },
+    { name: 'another program keeps the foreground', error: LOST_FOREGROUND,
+      scene: (s) => { s.foreground = EDITOR; s.windows.find((w) => w.id === MAIN).foregroundNever = true; } },
+    { name: 'no window has the foreground', error: LOST_FOREGROUND,
+      scene: (s) => { s.windows.find((w) => w.id === MAIN).foregroundNever = true; } },
+    // Looked at when the keys are due, not when x.concept was brought to the front.
+    { name: 'the foreground moves to another program before the keys', error: LOST_FOREGROUND,
+      scene: (s) => { s.events = [{ before: 'GetForegroundWindow', do: 'setForeground', window: EDITOR }]; } },
+    { name: 'the field ignores SetFocus', error: NO_FOCUS,
+      scene: (s) => { node(s, 'number').refusesFocus = true; } },
+    { name: 'SetFocus fails', error: NO_FOCUS,
+      scene: (s) => { node(s, 'number').fails = { SetFocus: E_FAIL }; } },
+    // The dialog came to the front with its name field focused, and the number field
+    // would not take the focus: digits typed there would search for a name.
+    { name: 'another field of the dialog keeps the focus', error: NO_FOCUS, focused: 'name',
+      scene: (s) => {
+        node(s, 'toolbutton').onActivate.push({ do: 'setForeground', window: DIALOG, after: 400 });
+        node(s, 'dialog').children.unshift({ id: 'name', automationId: '1012', focused: true });
+        node(s, 'number').refusesFocus = true;
+      } },
+    { name: 'the focused element cannot be read', error: NO_FOCUS,
+      scene: (s) => { s.failures = [{ call: 'IUIAutomation::GetFocusedElement', result: E_FAIL }]; } },
+    { name: 'the elements cannot be compared', error: NO_FOCUS,
+      scene: (s) => { s.failures = [{ call: 'IUIAutomation::CompareElements', result: E_FAIL }]; } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = typedScene();
+      c.scene?.(scene);
+      const outcome = await run(opener, scene, 'x.concept', '12');
+      assert.equal(outcome.error, c.error);
+      if (c.typed) {
+        assert.deepEqual(opened(), ['12']);
+        assert.deepEqual(calls('IUIAutomation::CompareElements').map(({ first, second, same }) =>
+          ({ first, second, same })), [{ first: 'number', second: 'number', same: true }]);
+        assert.deepEqual([...new Set(keyTargets())], [`number@${DIALOG}`]);
+        return;
+      }
+      assert.deepEqual(calls('SendInput'), [], 'no key is sent');
+      assert.deepEqual(activated(), ['toolbutton']);
+      assert.deepEqual(opened(), []);
+      if (c.focused) {
+        assert.deepEqual(calls('IUIAutomation::GetFocusedElement').map((e) => e.element), [c.focused]);
+      }
+    });
+  }
+});
+
+test('the mouse way clicks only where a window of x.concept lies at the point', async (t) => {
+  const cover = (w) => ({
+    id: COVER, title: 'Notizen', processId: OTHER_PROCESS, threadId: 95, rect: DIALOG_RECT, ...w,
+  });
+  const cases = [
+    { name: 'nothing lies over it', clicked: DIALOG },
+    { name: 'an always-on-top window of another program', clicked: false,
+      scene: (s) => s.windows.unshift(cover({ topmost: true })) },
+    // Bringing x.concept to the front and focusing its field put both its windows on top.
+    { name: 'a window of another program that x.concept came in front of', clicked: DIALOG,
+      scene: (s) => s.windows.unshift(cover({})) },
+    { name: 'a hidden window of another program', clicked: DIALOG,
+      scene: (s) => s.windows.unshift(cover({ topmost: true, visible: false })) },
+    { name: 'a minimised window of another program', clicked: DIALOG,
+      scene: (s) => s.windows.unshift(cover({ topmost: true, minimized: true })) },
+    { name: "a child window of x.concept's dialog", clicked: DIALOG, ancestor: DIALOG,
+      scene: (s) => s.windows.push({ id: 0x201, parent: DIALOG, processId: XCONCEPT_PROCESS, threadId: 70,
+        rect: { left: 390, top: 290, right: 410, bottom: 310 } }) },
+    { name: "a child window of another program's window inside x.concept", clicked: false,
+      scene: (s) => {
+        s.windows.unshift(cover({ topmost: true, rect: { left: 390, top: 290, right: 410, bottom: 310 } }));
+        s.windows.push({ id: 0x401, parent: COVER, processId: OTHER_PROCESS, threadId: 95,
+          rect: { left: 395, top: 295, right: 405, bottom: 305 } });
+      } },
+    { name: 'a point outside every window', clicked: false,
+      scene: (s) => { node(s, 'search').point = { x: 5000, y: 5000 }; } },
+    { name: "the window's process cannot be told", clicked: false,
+      scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', nth: 2 }]; } },
+    { name: "x.concept's process is not known", clicked: false,
+      scene: (s) => { s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }]; } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      Object.assign(node(scene, 'search'), { patterns: [], point: SEARCH_POINT });
+      c.scene?.(scene);
+      const outcome = await run(opener, scene);
+      if (!c.clicked) {
+        assert.equal(outcome.error, 'Clicking the search button failed');
+        assert.deepEqual(calls('SetCursorPos', 'SendInput'), [], 'no click');
+        assert.deepEqual(activated(), ['toolbutton']);
+        return;
+      }
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
+      assert.deepEqual(calls('input').map((r) => r.window), [c.clicked, c.clicked]);
+      if (c.ancestor) assert.deepEqual(calls('GetAncestor').map((e) => [e.window, e.flags, e.ancestor]), [[0x201, 2, c.ancestor]]);
+    });
+  }
+});
+
+test('where input lands when the desktop changes after the checks', async (t) => {
+  // Nothing can close that gap; the simulated desktop sends the input where Windows would.
+  await t.test('keys go to the focus of whatever window is in the foreground', async (t2) => {
+    const cases = [
+      { name: 'another program', foreground: EDITOR, target: `editorText@${EDITOR}` },
+      { name: 'none', foreground: 0, target: '-@0' },
+    ];
+    for (const c of cases) {
+      await t2.test(c.name, async () => {
+        const scene = typedScene();
+        scene.events = [{ before: 'SendInput', nth: 1, do: 'setForeground', window: c.foreground }];
+        const outcome = await run(opener, scene, 'x.concept', '12');
+        assert.equal(outcome.error, undefined);
+        assert.deepEqual([...new Set(keyTargets())], [c.target]);
+        assert.equal(calls('input').length, 8);
+        // The field kept what it held: x.concept searched for that.
+        assert.deepEqual(opened(), ['']);
+      });
+    }
+  });
+  await t.test('a click goes to the window on top at the cursor', async () => {
+    const scene = xconcept();
+    Object.assign(node(scene, 'search'), { patterns: [], point: SEARCH_POINT });
+    scene.windows.unshift({ id: COVER, processId: OTHER_PROCESS, threadId: 95, topmost: true, visible: false,
+      rect: DIALOG_RECT });
+    scene.events = [{ before: 'SetCursorPos', do: 'setVisible', window: COVER, value: true }];
+    const outcome = await run(opener, scene);
+    assert.equal(outcome.error, undefined);
+    assert.deepEqual(calls('input').map(({ window, processId }) => [window, processId]),
+      [[COVER, OTHER_PROCESS], [COVER, OTHER_PROCESS]]);
+    assert.deepEqual(activated(), ['toolbutton', 'confirm']);
+  });
+});
+
+test('the searches see the control view', async (t) => {
+  const cases = [
+    { name: "a raw-only element with the confirm button's automation id comes first",
+      scene: (s) => node(s, 'dialog').children.unshift({ id: 'decor', automationId: '1', controlElement: false,
+        patterns: ['invoke'] }) },
+    { name: 'a field inside a raw-only layout pane',
+      scene: (s) => {
+        const dialog = node(s, 'dialog');
+        const number = dialog.children.splice(1, 1)[0];
+        dialog.children.splice(1, 0, { id: 'layout', controlElement: false, children: [number] });
+      } },
+    { name: 'a raw-only top-level element whose name begins with the prefix',
+      scene: (s) => {
+        s.windows.unshift({ id: 0x500, title: `${TITLE} (Vorschau)`, processId: 8, threadId: 80 });
+        s.uia.unshift({ id: 'preview', window: 0x500, controlElement: false });
+      } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      c.scene(scene);
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
+      assert.deepEqual(opened(), ['12345']);
+      assert.deepEqual(calls('SetForegroundWindow').map((e) => e.window), [MAIN]);
+    });
+  }
+});
+
+test('an activation that UI Automation stopped waiting for is not repeated', async (t) => {
+  const ways = ['IUIAutomationInvokePattern::Invoke', 'IUIAutomationLegacyIAccessiblePattern::DoDefaultAction',
+    'IUIAutomationExpandCollapsePattern::Expand', 'IUIAutomationElement::GetClickablePoint', 'SetCursorPos'];
+  const [invoke, legacy, expand] = ways;
+  const all = ['invoke', 'legacy', 'expand'];
+  const cases = [
+    { name: 'Invoke past the transaction timeout', element: 'toolbutton', patterns: all,
+      blockMs: { Invoke: 30000 }, tried: [invoke], returnsAfter: 20000, timedOut: true },
+    { name: 'Invoke that takes the whole timeout', element: 'toolbutton', patterns: all,
+      blockMs: { Invoke: 20000 }, tried: [invoke], returnsAfter: 20000 },
+    { name: 'a slow Invoke within the timeout', element: 'toolbutton', patterns: all,
+      blockMs: { Invoke: 5000 }, tried: [invoke], returnsAfter: 5000 },
+    { name: 'the default action past the timeout', element: 'search', patterns: ['legacy', 'expand'],
+      blockMs: { DoDefaultAction: 25000 }, tried: [legacy], returnsAfter: 20000, timedOut: true },
+    { name: 'Expand past the timeout after a failed Invoke', element: 'search', patterns: ['invoke', 'expand'],
+      fails: { Invoke: E_FAIL }, blockMs: { Expand: 40000 }, tried: [invoke, expand], returnsAfter: 20000,
+      timedOut: true },
+    { name: 'the confirm button past the timeout', element: 'confirm', patterns: all,
+      blockMs: { Invoke: 60000 }, tried: [invoke], returnsAfter: 20000, timedOut: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      Object.assign(node(scene, c.element), { patterns: c.patterns, blockMs: c.blockMs, fails: c.fails,
+        point: SEARCH_POINT });
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, undefined);
+      assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
+      assert.deepEqual(opened(), ['12345']);
+      const log = winsim.log();
+      const own = log.filter((e) => ways.includes(e.call) && (e.element === c.element || e.call === 'SetCursorPos'));
+      assert.deepEqual(own.map((e) => e.call), c.tried);
+      const last = own.at(-1);
+      assert.equal(last.timedOut, c.timedOut);
+      // The action took effect at once; the call returned when the client stopped waiting.
+      assert.equal(log.find((e) => e.call === 'activated' && e.element === c.element).t, last.t);
+      // The first call after it (the pattern's release); the action's own entries come between.
+      const next = log.slice(log.indexOf(last) + 1).find((e) => e.call.includes('::'));
+      assert.equal(next.t - last.t, c.returnsAfter);
+    });
+  }
+});
