@@ -1,8 +1,9 @@
 'use strict';
 // uia-opener, installed from its package and required by name in each Velmora.exe. Wine
 // registers no UI Automation client class, so openPatient gets as far as creating it and
-// must reject with the system's text for that failure. uia-probe.exe, built with the stand-ins, asks this Wine for the
-// failure code and its text, so the expectation follows the system the test runs on.
+// must reject with the system's text for that failure. uia-probe.exe, built with the
+// stand-ins, asks this Wine for the failure code and its text, so the expectation follows
+// the system the test runs on.
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
