@@ -1,10 +1,11 @@
 'use strict';
-// The Windows keys-opener.node in Velmora.exe opens a patient in the Medistar stand-in,
-// and title-probe.node then reads the patient window's title. The stand-in records the
-// keys that actually arrived in its windows and each activation of them, which shows
-// that another program really was in front before openPatient.
+// keys-opener, installed from its package and required by name in Velmora.exe, opens a
+// patient in the Medistar stand-in, and title-probe then reads the patient window's
+// title, in each host. The stand-in records the keys that actually arrived in its windows
+// and each activation of them, which shows that another program really was in front
+// before openPatient.
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
+const { after, before, describe, test } = require('node:test');
 
 const wine = require('./harness');
 
@@ -21,6 +22,15 @@ const OPTIONS = { escapeDelayMs: 50, afterEscapeDelayMs: 100, interKeyDelayMs: 2
 const KEYS_OF_PATIENT = ['escape', 'escape', 'escape', 'char 1', 'char 2', 'char \u0663', 'char 4', 'enter'];
 const PATIENT_OPENED = ['activated', `patient ${PATIENT_NUMBER}`];
 const HOST_OPENED = { resolved: 'undefined', title: `T1 Patient ${PATIENT_NUMBER} - MEDISTAR` };
+// What every run shows besides the outcome: the argument check, and the binaries that
+// were loaded, those of the installed packages.
+const HOST_LOADED = {
+  typeError: { name: 'TypeError', message: 'Expected (windowTitleMarker: string, patientNumber: string, options?: object)' },
+  binaries: [
+    'node_modules/keys-opener/prebuilds/win32-x64/keys-opener.napi.node',
+    'node_modules/title-probe/prebuilds/win32-x64/title-probe.napi.node',
+  ],
+};
 
 const cases = [
   {
@@ -73,31 +83,33 @@ const cases = [
   },
 ];
 
-for (const { name, medistar, lookAlike = [], expected } of cases) {
-  test(name, async () => {
-    const started = [];
-    try {
-      const medistarStandIn = await wine.startStandIn('m42t', medistar);
-      started.push(medistarStandIn);
-      // Started second, so its window is in front and active.
-      const lookAlikeStandIn = lookAlike.length ? await wine.startStandIn('xm42t', lookAlike) : null;
-      if (lookAlikeStandIn) started.push(lookAlikeStandIn);
+for (const host of wine.HOST_VERSIONS) {
+  describe(`in node.exe ${host}`, () => {
+    for (const { name, medistar, lookAlike = [], expected } of cases) {
+      test(name, async () => {
+        const started = [];
+        try {
+          const medistarStandIn = await wine.startStandIn('m42t', medistar);
+          started.push(medistarStandIn);
+          // Started second, so its window is in front and active.
+          const lookAlikeStandIn = lookAlike.length ? await wine.startStandIn('xm42t', lookAlike) : null;
+          if (lookAlikeStandIn) started.push(lookAlikeStandIn);
 
-      const host = await wine.runInHost('open-patient.js', {
-        keysOpener: wine.addon('keys-opener'),
-        titleProbe: wine.addon('title-probe'),
-        marker: MARKER,
-        patientNumber: PATIENT_NUMBER,
-        options: OPTIONS,
+          const outcome = await wine.runInHost('open-patient.js', {
+            marker: MARKER,
+            patientNumber: PATIENT_NUMBER,
+            options: OPTIONS,
+          }, { host });
+          if (outcome.resolved) await medistarStandIn.waitForEvent((line) => line.startsWith('patient '));
+
+          assert.deepEqual(
+            { host: outcome, medistar: medistarStandIn.events(), lookAlike: lookAlikeStandIn ? lookAlikeStandIn.events() : [] },
+            { ...expected, host: { ...HOST_LOADED, ...expected.host } },
+          );
+        } finally {
+          for (const standIn of started) await standIn.stop();
+        }
       });
-      if (host.resolved) await medistarStandIn.waitForEvent((line) => line.startsWith('patient '));
-
-      assert.deepEqual(
-        { host, medistar: medistarStandIn.events(), lookAlike: lookAlikeStandIn ? lookAlikeStandIn.events() : [] },
-        expected,
-      );
-    } finally {
-      for (const standIn of started) await standIn.stop();
     }
   });
 }

@@ -1,8 +1,8 @@
 'use strict';
-// The Windows title-probe.node, loaded by the Windows node.exe renamed to Velmora.exe,
-// against stand-in programs on Wine's desktop.
+// title-probe, installed from its package and required by name in each Windows node.exe
+// renamed to Velmora.exe, against stand-in programs on Wine's desktop.
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
+const { after, before, describe, test } = require('node:test');
 
 const wine = require('./harness');
 
@@ -12,9 +12,7 @@ const PATIENT = 'T2 Patient Jörg Müller (4711) - MEDISTAR';
 before(() => wine.setUp());
 after(() => wine.tearDown());
 
-async function getOpenedWindowTitle() {
-  return wine.runInHost('title.js', { titleProbe: wine.addon('title-probe') });
-}
+const BINARIES = ['node_modules/title-probe/prebuilds/win32-x64/title-probe.napi.node'];
 
 const cases = [
   { name: 'no stand-in running', standIns: [], expected: { title: null } },
@@ -44,14 +42,18 @@ const cases = [
   },
 ];
 
-for (const { name, standIns, expected } of cases) {
-  test(name, async () => {
-    const started = [];
-    try {
-      for (const { program, windows } of standIns) started.push(await wine.startStandIn(program, windows));
-      assert.deepEqual(await getOpenedWindowTitle(), expected);
-    } finally {
-      for (const standIn of started) await standIn.stop();
+for (const host of wine.HOST_VERSIONS) {
+  describe(`in node.exe ${host}`, () => {
+    for (const { name, standIns, expected } of cases) {
+      test(name, async () => {
+        const started = [];
+        try {
+          for (const { program, windows } of standIns) started.push(await wine.startStandIn(program, windows));
+          assert.deepEqual(await wine.runInHost('title.js', {}, { host }), { ...expected, binaries: BINARIES });
+        } finally {
+          for (const standIn of started) await standIn.stop();
+        }
+      });
     }
   });
 }

@@ -1,17 +1,26 @@
 'use strict';
-// Inside Velmora.exe: keys-opener's openPatient, then title-probe's answer.
-// Input: { keysOpener, titleProbe (paths of the .node files), marker, patientNumber, options }
+// Inside Velmora.exe: keys-opener's argument check, its openPatient, then title-probe's
+// answer. Input: { marker, patientNumber, options }
 // The stand-in opens its patient window once Enter has arrived, after openPatient has
 // resolved, so the title is polled for a bounded time instead of being read once.
 const fs = require('node:fs');
 
+const loadedBinaries = require('./loaded-binaries');
+const keysOpener = require('keys-opener');
+const titleProbe = require('title-probe');
+
 const input = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-const keysOpener = require(input.keysOpener);
-const titleProbe = require(input.titleProbe);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function main() {
+  let typeError;
+  try {
+    keysOpener.openPatient(input.marker);
+    typeError = { thrown: false };
+  } catch (error) {
+    typeError = { name: error.constructor.name, message: error.message };
+  }
   let outcome;
   try {
     const value = await keysOpener.openPatient(input.marker, input.patientNumber, input.options);
@@ -25,7 +34,7 @@ async function main() {
     await sleep(100);
     title = await titleProbe.getOpenedWindowTitle();
   }
-  process.stdout.write(JSON.stringify({ ...outcome, title }));
+  process.stdout.write(JSON.stringify({ typeError, ...outcome, title, binaries: loadedBinaries() }));
 }
 
 main();

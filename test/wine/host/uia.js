@@ -1,10 +1,12 @@
 'use strict';
 // Inside Velmora.exe: uia-opener's argument check and the outcome of one openPatient.
-// Input: { uiaOpener: <path of uia-opener.node>, windowTitlePrefix, patientNumber }
+// Input: { windowTitlePrefix, patientNumber }
 const fs = require('node:fs');
 
+const loadedBinaries = require('./loaded-binaries');
+const uiaOpener = require('uia-opener');
+
 const input = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-const uiaOpener = require(input.uiaOpener);
 
 async function main() {
   let typeError;
@@ -21,7 +23,7 @@ async function main() {
   } catch (error) {
     outcome = { rejected: error.message };
   }
-  process.stdout.write(JSON.stringify({ typeError, ...outcome }));
+  process.stdout.write(JSON.stringify({ typeError, ...outcome, binaries: loadedBinaries() }));
 }
 
 main();

@@ -1,0 +1,45 @@
+'use strict';
+// Writes the npm packages of the three modules to build/packages/: each package's
+// package.json and entry file from packages/<module>/, with the repository's version,
+// its declarations from electron/addon/<module>/index.d.ts, and its Windows x64 binary
+// from build/windows-x64/ as prebuilds/win32-x64/<module>.napi.node (the name tells
+// node-gyp-build-style loaders that it is a Node-API build for any runtime).
+// Run by `npm run pack` after the Windows build.
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '..');
+const BUILD_DIR = process.env.VELMORA_WINDOWS_BUILD || path.join(ROOT, 'build', 'windows-x64');
+const OUT_DIR = path.join(ROOT, 'build', 'packages');
+const STAGE_DIR = path.join(OUT_DIR, 'stage');
+const MODULES = ['uia-opener', 'keys-opener', 'title-probe'];
+
+const { version } = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+
+function stage(name) {
+  const source = path.join(ROOT, 'packages', name);
+  const binary = path.join(BUILD_DIR, `${name}.node`);
+  if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: run npm run build:win`);
+  const dir = path.join(STAGE_DIR, name);
+  fs.mkdirSync(path.join(dir, 'prebuilds', 'win32-x64'), { recursive: true });
+  const manifest = JSON.parse(fs.readFileSync(path.join(source, 'package.json'), 'utf8'));
+  // The version goes right after the name, where npm and readers look for it.
+  const { name: packageName, ...rest } = manifest;
+  fs.writeFileSync(path.join(dir, 'package.json'), `${JSON.stringify({ name: packageName, version, ...rest }, null, 2)}\n`);
+  fs.copyFileSync(path.join(source, 'index.js'), path.join(dir, 'index.js'));
+  fs.copyFileSync(path.join(ROOT, 'electron', 'addon', name, 'index.d.ts'), path.join(dir, 'index.d.ts'));
+  fs.copyFileSync(binary, path.join(dir, 'prebuilds', 'win32-x64', `${name}.napi.node`));
+  return dir;
+}
+
+// Tarballs of an earlier version would otherwise be installed beside the new ones.
+fs.rmSync(OUT_DIR, { recursive: true, force: true });
+fs.mkdirSync(OUT_DIR, { recursive: true });
+for (const name of MODULES) {
+  const packed = JSON.parse(execFileSync('npm', ['pack', stage(name), '--pack-destination', OUT_DIR, '--json'], {
+    cwd: OUT_DIR, encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'],
+  }));
+  console.log(path.join(OUT_DIR, packed[0].filename));
+}
+fs.rmSync(STAGE_DIR, { recursive: true, force: true });

@@ -1,0 +1,199 @@
+'use strict';
+// The message table of README.md against the string literals of the code, so that the two
+// cannot drift apart. Every message in the table must be made of message literals of its
+// module's code, a <placeholder> standing for what the code puts in (the caller's text, an
+// error code, a system text); and every literal of the code must either appear in the table
+// for a module that compiles it or be one of the names below, which never reach the user.
+// platform/ is left out: it only reaches the system (or, in the tests, the simulated one).
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+
+const ROOT = path.resolve(__dirname, '..');
+const ADDON = path.join(ROOT, 'electron', 'addon');
+const MODULES = ['uia-opener', 'keys-opener', 'title-probe'];
+
+// Which modules compile which sources.
+const SOURCES = [
+  { dir: path.join(ADDON, 'common'), modules: MODULES },
+  { dir: path.join(ADDON, 'medistar-window'), modules: ['keys-opener', 'title-probe'] },
+  ...MODULES.map((name) => ({ dir: path.join(ADDON, name), modules: [name] })),
+  ...MODULES.map((name) => ({ file: path.join(ROOT, 'packages', name, 'index.js'), modules: [name] })),
+];
+
+// Literals that are names for the host, the loader or the system, not text for the user.
+const NOT_MESSAGES = new Set([
+  'openPatient', 'getOpenedWindowTitle',
+  'escapeDelayMs', 'afterEscapeDelayMs', 'interKeyDelayMs', 'escapeCount',
+  'generic', 'node.exe', 'libnode.dll',
+  'use strict', 'win32', 'x64',
+  ...MODULES.map((name) => `./prebuilds/win32-x64/${name}.napi.node`),
+]);
+
+// Messages that the table lists ahead of the code that raises them, which is on its way.
+// Each may stay here once that code is in; it is then checked like the others.
+const ANNOUNCED = new Map([
+  ['uia-opener', [
+    'x.concept lost the foreground before the patient number could be typed',
+    'The patient number field did not take the keyboard focus',
+    'Converting the window title prefix failed',
+    'Converting the patient number failed',
+    'x.concept has not finished an earlier request; it may not be responding',
+  ]],
+  ['keys-opener', [
+    'Converting the window title marker failed',
+    'Converting the patient number failed',
+    'Medistar has not finished an earlier request; it may not be responding',
+  ]],
+]);
+
+const ESCAPES = { n: '\n', t: '\t', r: '\r', 0: '\0', '\\': '\\', '"': '"', "'": "'", '`': '`' };
+
+// Reads one quoted literal from text[start] (the opening quote) on; gives its value and
+// the index after the closing quote.
+function readQuoted(text, start) {
+  const quote = text[start];
+  let value = '';
+  let i = start + 1;
+  while (text[i] !== quote) {
+    if (i >= text.length) throw new Error(`unterminated literal at ${start}`);
+    if (text[i] === '\\') {
+      const next = text[i + 1];
+      if (next === 'u') {
+        value += String.fromCharCode(parseInt(text.slice(i + 2, i + 6), 16));
+        i += 6;
+      } else {
+        value += ESCAPES[next] ?? next;
+        i += 2;
+      }
+    } else {
+      value += text[i];
+      i += 1;
+    }
+  }
+  return { value, end: i + 1 };
+}
+
+// The narrow string literals of C++ source, adjacent ones joined as the compiler joins
+// them. Comments, preprocessor lines, character literals and wide literals (L"", u"",
+// TEXT("")) are skipped: wide text goes to the system, never to JavaScript.
+function cppLiterals(text) {
+  const literals = [];
+  let previousEnd = -1;
+  let i = 0;
+  while (i < text.length) {
+    if (text.startsWith('//', i) || (text[i] === '#' && /(^|\n)[ \t]*$/.test(text.slice(0, i)))) {
+      const lineEnd = text.indexOf('\n', i);
+      i = lineEnd < 0 ? text.length : lineEnd;
+    } else if (text.startsWith('/*', i)) {
+      i = text.indexOf('*/', i) + 2;
+    } else if (text[i] === "'") {
+      i = readQuoted(text, i).end;
+    } else if (text[i] === '"') {
+      const wide = /(\b(L|u|U|u8)|\bTEXT\(\s*)$/.test(text.slice(Math.max(0, i - 8), i));
+      const { value, end } = readQuoted(text, i);
+      if (!wide) {
+        if (previousEnd >= 0 && /^\s*$/.test(text.slice(previousEnd, i))) {
+          literals[literals.length - 1] += value;
+        } else {
+          literals.push(value);
+        }
+        previousEnd = end;
+      }
+      i = end;
+    } else {
+      i += 1;
+    }
+  }
+  // A printf conversion stands for a value put in at run time.
+  return literals.flatMap((literal) => literal.split(/%[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h|z)?[diouxXsc]/));
+}
+
+// The string literals of a JavaScript file; a template literal gives its parts around
+// each ${...}.
+function jsLiterals(text) {
+  const literals = [];
+  let i = 0;
+  while (i < text.length) {
+    if (text.startsWith('//', i)) {
+      const lineEnd = text.indexOf('\n', i);
+      i = lineEnd < 0 ? text.length : lineEnd;
+    } else if (`'"\``.includes(text[i])) {
+      const { value, end } = readQuoted(text, i);
+      literals.push(...(text[i] === '`' ? value.split(/\$\{[^}]*\}/) : [value]));
+      i = end;
+    } else {
+      i += 1;
+    }
+  }
+  return literals;
+}
+
+function sourceFiles({ dir, file }) {
+  if (file) return [file];
+  return fs.readdirSync(dir).filter((name) => /\.(cc|h)$/.test(name)).map((name) => path.join(dir, name));
+}
+
+// Every message literal of the code, with the file it is in and the modules that compile it.
+const codePieces = SOURCES.flatMap((source) => sourceFiles(source).flatMap((file) => {
+  const text = fs.readFileSync(file, 'utf8');
+  const literals = file.endsWith('.js') ? jsLiterals(text) : cppLiterals(text);
+  return literals
+    .filter((literal) => literal !== '' && !NOT_MESSAGES.has(literal))
+    .map((literal) => ({ literal, file: path.relative(ROOT, file), modules: source.modules }));
+}));
+
+// The rows of the tables under "## Messages": | `module` | `message` | when |
+function readmeMessages() {
+  const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+  const start = readme.indexOf('\n## Messages\n');
+  assert.notEqual(start, -1, 'README.md has no "## Messages" section');
+  const end = readme.indexOf('\n## ', start + 1);
+  const section = readme.slice(start, end < 0 ? readme.length : end);
+  return section.split('\n').flatMap((line) => {
+    const row = /^\| `([a-z-]+)` \| `([^`]+)` \| .+ \|$/.exec(line);
+    return row ? [{ module: row[1], message: row[2] }] : [];
+  });
+}
+
+const messages = readmeMessages();
+
+// The fixed parts of a message of the table, around its placeholders.
+function fragments(message) {
+  return message.split(/<[^<>]+>/).filter((fragment) => fragment !== '');
+}
+
+// Whether text is a sequence of the given pieces, each used any number of times.
+function madeOf(text, pieces) {
+  const reachable = new Array(text.length + 1).fill(false);
+  reachable[0] = true;
+  for (let at = 0; at < text.length; at += 1) {
+    if (!reachable[at]) continue;
+    for (const piece of pieces) {
+      if (text.startsWith(piece, at)) reachable[at + piece.length] = true;
+    }
+  }
+  return reachable[text.length];
+}
+
+test('the README lists messages for each module, each once', () => {
+  assert.deepEqual([...new Set(messages.map(({ module }) => module))].sort(), [...MODULES].sort());
+  const keys = messages.map(({ module, message }) => `${module}: ${message}`);
+  assert.deepEqual(keys.filter((key, index) => keys.indexOf(key) !== index), []);
+});
+
+test("every message of the README is made of its module's message literals", () => {
+  const unmatched = messages.filter(({ module, message }) => {
+    const pieces = codePieces.filter(({ modules }) => modules.includes(module)).map(({ literal }) => literal);
+    return !fragments(message).every((fragment) => madeOf(fragment, pieces));
+  });
+  const notAnnounced = unmatched.filter(({ module, message }) => !(ANNOUNCED.get(module) || []).includes(message));
+  assert.deepEqual(notAnnounced, []);
+});
+
+test('every message literal of the code is in the README, for a module that compiles it', () => {
+  const missing = codePieces.filter(({ literal, modules }) => !messages.some(({ module, message }) =>
+    modules.includes(module) && fragments(message).some((fragment) => fragment.includes(literal))));
+  assert.deepEqual(missing.map(({ file, literal }) => ({ file, literal })), []);
+});
