@@ -222,13 +222,16 @@ async function runInHost(script, input, { timeoutMs = 60000, host = DEFAULT_HOST
   return JSON.parse(result.stdout);
 }
 
-// Starts a stand-in program (m42t or xm42t) with the given windows, each { title, kind }
-// with kind 'sizing', 'fixed' or 'minimized', and waits until they all exist. The
-// stand-in quits by itself after lifetimeMs in case it is never stopped.
-async function startStandIn(program, windows, { lifetimeMs = 60000 } = {}) {
+// Starts a stand-in program (m42t, xm42t or window-crowd) with the given windows, each { title, kind }
+// with kind 'sizing', 'fixed', 'minimized' or 'hidden', and waits until they all exist.
+// The stand-in quits by itself after lifetimeMs in case it is never stopped. With
+// keyTimes, it also records when each key arrived (see keyTimes() below).
+async function startStandIn(program, windows, { lifetimeMs = 60000, keyTimes = false } = {}) {
   const events = scratchFile(`${program}-events.txt`);
   const scene = scratchFile(`${program}-scene.txt`);
   const lines = [`events ${toWindowsPath(events)}`, `lifetime ${lifetimeMs}`];
+  const keyTimesFile = keyTimes ? scratchFile(`${program}-key-times.txt`) : null;
+  if (keyTimesFile) lines.push(`key-times ${toWindowsPath(keyTimesFile)}`);
   for (const { title, kind } of windows) lines.push(`window ${kind} ${title}`);
   fs.writeFileSync(scene, `${lines.join('\n')}\n`);
   const { child, exited } = start('wine', [path.join(PROGRAMS_DIR, `${program}.exe`), toWindowsPath(scene)], {
@@ -249,6 +252,17 @@ async function startStandIn(program, windows, { lifetimeMs = 60000 } = {}) {
     events: () => readEvents().filter((line) => line !== 'ready'),
     waitForEvent: (predicate, timeoutMs = 10000) =>
       pollUntil(() => (readEvents().some(predicate) ? true : undefined), { timeoutMs, what: `an event of ${program}.exe` }),
+    // The keys that arrived so far, each { event, ns }: ns on the clock of the host's
+    // process.hrtime.bigint(), which libuv reads from the same counter and scales by its
+    // frequency the same way.
+    keyTimes: () => {
+      const [frequencyLine, ...keyLines] = fs.readFileSync(keyTimesFile, 'utf8').split('\n').filter(Boolean);
+      const frequency = Number(frequencyLine.split(' ')[1]);
+      return keyLines.map((line) => {
+        const space = line.indexOf(' ');
+        return { event: line.slice(space + 1), ns: Number(line.slice(0, space)) / (frequency / 1e9) };
+      });
+    },
     stop: async () => {
       child.kill('SIGKILL');
       await exited.catch(() => {});

@@ -27,6 +27,11 @@ const cases = [
     expected: { title: null },
   },
   {
+    name: 'a hidden patient window with a sizing border',
+    standIns: [{ program: 'm42t', windows: [PRACTICE, { title: PATIENT, kind: 'hidden' }] }],
+    expected: { title: PATIENT },
+  },
+  {
     name: 'a patient title in a window without sizing border',
     standIns: [{ program: 'm42t', windows: [PRACTICE, { title: PATIENT, kind: 'fixed' }] }],
     expected: { title: null },

@@ -9,13 +9,19 @@
 //   window sizing <title>    a window with a sizing border
 //   window fixed <title>     a window without one, like a dialog
 //   window minimized <title> a window with a sizing border, shown minimised
+//   window hidden <title>    a window with a sizing border that is never shown
 //   lifetime <ms>            quit after that long, so a stand-in never outlives its test
+//   key-times <path>         where the arrival times of the keys go (see below)
 //
 // Events: "ready" once every window exists; "activated" when one of its windows becomes
 // the active window; "restored" when a minimised window is restored; "escape", "enter"
 // and "char <character>" for the keys that arrive; "patient <number>" when Enter after
 // typed characters has opened the patient window "T1 Patient <number> - MEDISTAR".
 // Escape clears what was typed.
+//
+// Key times: a first line "frequency <QueryPerformanceFrequency>", then for each key event
+// above a line "<QueryPerformanceCounter> <event>", taken as the key's message is handled.
+// The host's process.hrtime() reads the same counter, so the two can be compared.
 #include <windows.h>
 
 #include <cstdlib>
@@ -26,6 +32,7 @@
 namespace {
 
 HANDLE g_events = INVALID_HANDLE_VALUE;
+HANDLE g_keyTimes = INVALID_HANDLE_VALUE;
 std::wstring g_typed;
 std::set<HWND> g_minimized;
 
@@ -48,11 +55,26 @@ std::string ToUtf8(const std::wstring& wide) {
 
 // One line per event, written through at once: the test polls the file while the
 // stand-in runs and may kill it at any moment.
-void Record(const std::string& line) {
-  if (g_events == INVALID_HANDLE_VALUE) return;
+void WriteLine(HANDLE file, const std::string& line) {
+  if (file == INVALID_HANDLE_VALUE) return;
   const std::string data = line + "\n";
   DWORD written = 0;
-  WriteFile(g_events, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+  WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+}
+
+void Record(const std::string& line) { WriteLine(g_events, line); }
+
+// The counter is read before anything is written, so that the time is the key's.
+void RecordKey(const std::string& line) {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  Record(line);
+  WriteLine(g_keyTimes, std::to_string(counter.QuadPart) + " " + line);
+}
+
+HANDLE CreateEventFile(const std::string& path) {
+  return CreateFileW(FromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
 }
 
 HWND OpenWindow(const std::wstring& title, bool sizing, int show = SW_SHOWNORMAL) {
@@ -70,10 +92,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {
-        Record("escape");
+        RecordKey("escape");
         g_typed.clear();
       } else if (wParam == VK_RETURN) {
-        Record("enter");
+        RecordKey("enter");
         if (!g_typed.empty()) {
           const std::wstring number = g_typed;
           g_typed.clear();
@@ -91,9 +113,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (wParam >= 0xD800 && wParam <= 0xDFFF) {
           char hex[16];
           wsprintfA(hex, "%04X", static_cast<unsigned>(wParam));
-          Record(std::string("char U+") + hex);
+          RecordKey(std::string("char U+") + hex);
         } else {
-          Record("char " + ToUtf8(unit));
+          RecordKey("char " + ToUtf8(unit));
         }
       }
       return 0;
@@ -164,8 +186,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   for (const std::string& line : scene) {
     std::string rest;
     if (StartsWith(line, "events ", &rest)) {
-      g_events = CreateFileW(FromUtf8(rest).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+      g_events = CreateEventFile(rest);
+    } else if (StartsWith(line, "key-times ", &rest)) {
+      g_keyTimes = CreateEventFile(rest);
+      LARGE_INTEGER frequency;
+      QueryPerformanceFrequency(&frequency);
+      WriteLine(g_keyTimes, "frequency " + std::to_string(frequency.QuadPart));
     } else if (StartsWith(line, "window sizing ", &rest)) {
       HWND window = OpenWindow(FromUtf8(rest), true);
       if (first == nullptr) first = window;
@@ -174,6 +200,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       if (first == nullptr) first = window;
     } else if (StartsWith(line, "window minimized ", &rest)) {
       HWND window = OpenWindow(FromUtf8(rest), true, SW_SHOWMINIMIZED);
+      if (first == nullptr) first = window;
+    } else if (StartsWith(line, "window hidden ", &rest)) {
+      HWND window = OpenWindow(FromUtf8(rest), true, SW_HIDE);
       if (first == nullptr) first = window;
     } else if (StartsWith(line, "lifetime ", &rest)) {
       lifetimeMs = static_cast<UINT>(strtoul(rest.c_str(), nullptr, 10));
@@ -189,5 +218,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     DispatchMessageW(&message);
   }
   if (g_events != INVALID_HANDLE_VALUE) CloseHandle(g_events);
+  if (g_keyTimes != INVALID_HANDLE_VALUE) CloseHandle(g_keyTimes);
   return 0;
 }
