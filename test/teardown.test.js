@@ -111,7 +111,9 @@ async function settled(promise) {
 
 test('a Worker terminated while its call runs: the work ends, nothing is settled, the process goes on', async (t) => {
   for (const module of modules) {
-    await t.test(module.name, async () => {
+    await t.test(module.name, async (st) => {
+      // A case that fails must not leave a thread held for the next one.
+      st.after(() => winsim.release());
       const m = load(module.name);
       const worker = startWorker(module);
       await worker.ready;
@@ -134,7 +136,9 @@ test('a Worker terminated while its call runs: the work ends, nothing is settled
 
 test('a Worker terminated while it calls in a loop', async (t) => {
   for (const module of modules) {
-    await t.test(module.name, async () => {
+    await t.test(module.name, async (st) => {
+      // A case that fails must not leave a thread held for the next one.
+      st.after(() => winsim.release());
       const m = load(module.name);
       const worker = startWorker(module);
       await worker.ready;
@@ -171,7 +175,9 @@ test('calls of a Worker waiting in the line when it is terminated never run', as
   ];
   for (const module of modules.filter((c) => c.inLine)) {
     for (const c of cases) {
-      await t.test(`${module.name}, ${c.name}`, async () => {
+      await t.test(`${module.name}, ${c.name}`, async (st) => {
+        // A case that fails must not leave a thread held for the next one.
+        st.after(() => winsim.release());
         const m = load(module.name);
         const worker = startWorker(module);
         await worker.ready;
