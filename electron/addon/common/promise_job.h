@@ -7,7 +7,8 @@
 // node-addon-api's wrappers answer a refusal by throwing, which ends the process when
 // nothing can be thrown. So the deferred is made, the work queued and the Promise settled
 // with the plain Node-API calls, each status looked at here; a refused settlement is left
-// alone.
+// alone. (Node-API frees a deferred only when it settles it, so the few bytes of the
+// deferred of a call whose environment goes before the call settles stay allocated.)
 #pragma once
 
 #include <napi.h>

@@ -86,8 +86,9 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   // In line: two calls that overlap would otherwise mix their keystrokes in the one
   // input stream and their save and restore of the foreground lock timeout.
   const ULONGLONG longest = LongestKeysOpenMs(options, patientNumber.size());
-  return QueueJobInLine(env, new KeysOpenJob(env, std::move(marker), std::move(patientNumber), options),
-                        longest, "Medistar has not finished an earlier request; it may not be responding");
+  return QueueJobInLine(
+      env, new KeysOpenJob(env, std::move(marker), std::move(patientNumber), options), longest,
+      "Medistar has not finished an earlier request; it may not be responding");
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {

@@ -127,7 +127,8 @@ Call::Call(const char* name, Fields arguments)
 }
 
 void Call::Hold(ULONGLONG ms) {
-  // The wait gives the lock up once: no call is made by a thread that holds it already.
+  // The wait gives the lock up once: a call nested in another of the same thread (none
+  // is) would keep the other threads out while it hangs.
   const ULONGLONG began = desktop_.now;
   const uint64_t releases = desktop_.releases;
   ++desktop_.held;
