@@ -109,7 +109,7 @@ async function settled(promise) {
   }
 }
 
-test('a Worker terminated while its call runs: the work ends, nothing is settled, the process goes on', async (t) => {
+test('a Worker terminated while its call runs: the work goes to its end, the process goes on', async (t) => {
   for (const module of modules) {
     await t.test(module.name, async (st) => {
       // A case that fails must not leave a thread held for the next one.
