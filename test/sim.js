@@ -22,4 +22,15 @@ function leftBehind() {
   return Object.fromEntries(Object.entries(accounting).filter(([, value]) => value !== 0));
 }
 
-module.exports = { buildDir, load, winsim, calls, leftBehind };
+// Resolves once n threads are held in hung calls (see hangs in the scene). Another
+// thread's work gets there in its own time, so this looks again on each turn of the
+// event loop; the real-time limit only keeps a broken case from waiting for ever.
+async function untilHeld(n, limitMs = 10000) {
+  const end = Date.now() + limitMs;
+  while (winsim.held() < n) {
+    if (Date.now() > end) throw new Error(`${winsim.held()} of ${n} threads held`);
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+}
+
+module.exports = { buildDir, load, winsim, calls, leftBehind, untilHeld };

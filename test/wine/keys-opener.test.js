@@ -113,3 +113,26 @@ for (const host of wine.HOST_VERSIONS) {
     }
   });
 }
+
+test('Workers terminated while their calls run leave Velmora.exe running', async () => {
+  const medistarStandIn = await wine.startStandIn('m42t', [{ title: PRACTICE_TITLE, kind: 'sizing' }]);
+  try {
+    const host = await wine.runInHost('worker-teardown.js', {
+      keysOpener: wine.addon('keys-opener'),
+      titleProbe: wine.addon('title-probe'),
+      marker: MARKER,
+      workerNumber: '1',
+      mainNumber: '2',
+      // Pauses that keep the Worker's call at work well after the Worker was told to go.
+      slowOptions: { escapeDelayMs: 1000, afterEscapeDelayMs: 1000, interKeyDelayMs: 0, escapeCount: 2 },
+      options: OPTIONS,
+    });
+    // The Worker's call went to its end before its Worker was gone, then the main
+    // thread's call ran.
+    assert.deepEqual(host, { keysWorker: 1, probeWorker: 1, resolved: 'undefined' });
+    await medistarStandIn.waitForEvent((line) => line === 'patient 2');
+    assert.deepEqual(medistarStandIn.events().filter((line) => line.startsWith('patient ')), ['patient 1', 'patient 2']);
+  } finally {
+    await medistarStandIn.stop();
+  }
+});

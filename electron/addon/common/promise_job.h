@@ -1,37 +1,72 @@
 // The shape of every module's background job: an AsyncWorker that owns the deferred of
 // the Promise handed to JavaScript, runs the module's work on a pool thread in Execute
 // and settles the Promise on the JavaScript thread.
+//
+// An environment can be torn down under any call (a Worker terminated while it calls, or
+// while its job runs). Node-API then refuses every call that could run JavaScript, and
+// node-addon-api's wrappers answer a refusal by throwing, which ends the process when
+// nothing can be thrown. So the deferred is made, the work queued and the Promise settled
+// with the plain Node-API calls, each status looked at here; a refused settlement is left
+// alone. (Node-API frees a deferred only when it settles it, so the few bytes of the
+// deferred of a call whose environment goes before the call settles stay allocated.)
 #pragma once
 
 #include <napi.h>
 
-class JobLine;
+#include <functional>
+#include <string>
 
 class PromiseJob : public Napi::AsyncWorker {
  public:
-  Napi::Promise Promise() const { return deferred_.Promise(); }
+  // The Promise; null when the deferred could not be made (then the job must not run).
+  napi_value Promise() const { return promise_; }
+
+  // Hands the job to the host's pool; from napi_ok on, the host owns it and deletes it
+  // after its completion. On any other status the job is still the caller's.
+  napi_status StartWork();
+
+  // Called on the pool thread right before Execute, and as soon as Execute has returned
+  // (before the completion is queued back to the JavaScript thread).
+  void WhenWorkBegins(std::function<void()> begins) { workBegins_ = std::move(begins); }
+  void WhenWorkEnds(std::function<void()> ended) { workEnded_ = std::move(ended); }
+
+  // Rejects the Promise with an Error carrying the message, when it is not settled yet
+  // and the environment can still settle it. Settles at most once.
+  void Reject(const std::string& message);
+
+  void OnExecute(Napi::Env env) override;
+  // Settles from the work's outcome without anything that could throw, then deletes the
+  // job; a cancelled work settles nothing.
+  void OnWorkComplete(Napi::Env env, napi_status status) override;
 
  protected:
   // The base is made with the environment alone: async resource name "generic", no
   // callback, so the Promise is the only channel for the result.
-  explicit PromiseJob(Napi::Env env)
-      : Napi::AsyncWorker(env), deferred_(Napi::Promise::Deferred::New(env)) {}
+  explicit PromiseJob(Napi::Env env);
 
-  void OnError(const Napi::Error& error) override { deferred_.Reject(error.Value()); }
+  // Hides the base's SetError: the completion needs to read the text back, which the
+  // base keeps to itself.
+  void SetError(const std::string& message) { failure_ = message; }
 
-  Napi::Promise::Deferred deferred_;
+  // For OnOK: resolves the Promise, at most once; a null value (its making failed) and a
+  // refusal of the host leave it unsettled.
+  void Resolve(napi_value value);
 
  private:
-  friend class JobLine;
-  // Runs Execute; a job that waited in a line then lets the next job of the line start.
-  void OnExecute(Napi::Env env) override;
-
-  JobLine* line_ = nullptr;
+  napi_deferred deferred_ = nullptr;
+  napi_value promise_ = nullptr;
+  std::string failure_;
+  std::function<void()> workBegins_;
+  std::function<void()> workEnded_;
 };
 
+// The message of the host's last Node-API error, for a refusal that is told to the caller.
+std::string LastNodeApiError(napi_env env);
+
 // Hands a job that the caller just created with new to the host's work queue and returns
-// its Promise. When a JavaScript exception is pending the job's deferred could not be
-// made, so the job is deleted without running (a call that throws must not act on the
-// outside program); the same happens when queueing fails. The empty value returned then
-// lets the host throw the pending exception at the caller.
+// its Promise. When the deferred could not be made (a JavaScript exception is pending, or
+// the environment is being torn down) the job is deleted without running (a call that
+// throws must not act on the outside program) and the empty value returned lets the host
+// throw whatever is pending at the caller. When the host refuses the work, the Promise is
+// rejected with the host's message and the job deleted unrun.
 Napi::Value QueueJob(Napi::Env env, PromiseJob* job);

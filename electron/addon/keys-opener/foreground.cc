@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr ULONGLONG kTimeLimitMs = 5000;
 constexpr ULONGLONG kAttemptIntervalMs = 250;
 constexpr DWORD kPollIntervalMs = 50;
 
@@ -100,7 +99,7 @@ bool ForegroundBelongsTo(DWORD processId) {
 }
 
 bool ForceForeground(HWND window, DWORD processId) {
-  const ULONGLONG deadline = GetTickCount64() + kTimeLimitMs;
+  const ULONGLONG deadline = GetTickCount64() + kForceForegroundLimitMs;
   ULONGLONG nextAttempt = 0;
   for (;;) {
     // Tested before the deadline, so that a change during the last pause still counts.

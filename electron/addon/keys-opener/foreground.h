@@ -7,9 +7,11 @@
 // Whether the foreground window, if there is one, belongs to the process.
 bool ForegroundBelongsTo(DWORD processId);
 
+constexpr ULONGLONG kForceForegroundLimitMs = 5000;
+
 // Tries to activate the window until any window of its process is in the foreground
-// (true) or 5000 ms have passed (false). Leaves no thread attachment and the foreground
-// lock timeout as it found it.
+// (true) or kForceForegroundLimitMs have passed (false). Leaves no thread attachment and
+// the foreground lock timeout as it found it.
 bool ForceForeground(HWND window, DWORD processId);
 
 // Sends a key-up for every Shift, Ctrl, Alt and Windows key that is down, in one

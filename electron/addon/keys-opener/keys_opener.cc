@@ -32,7 +32,7 @@ class KeysOpenJob : public PromiseJob {
     if (!message.empty()) SetError(message);
   }
 
-  void OnOK() override { deferred_.Resolve(Env().Undefined()); }
+  void OnOK() override { Resolve(Env().Undefined()); }
 
  private:
   WideString marker_;
@@ -95,8 +95,10 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   }
   // In line: two calls that overlap would otherwise mix their keystrokes in the one
   // input stream and their save and restore of the foreground lock timeout.
+  const ULONGLONG longest = LongestKeysOpenMs(options, patientNumber->size());
   return QueueJobInLine(
-      env, new KeysOpenJob(env, std::move(*marker), std::move(*patientNumber), options));
+      env, new KeysOpenJob(env, std::move(*marker), std::move(*patientNumber), options), longest,
+      "Medistar has not finished an earlier request; it may not be responding");
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {

@@ -11,6 +11,13 @@ constexpr DWORD kBeforeEnterMs = 200;
 
 }  // namespace
 
+ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumberUnits) {
+  return kAfterRestoreMs + kForceForegroundLimitMs +
+         static_cast<ULONGLONG>(options.escapeCount - 1) * options.escapeDelayMs +
+         options.afterEscapeDelayMs +
+         static_cast<ULONGLONG>(patientNumberUnits) * options.interKeyDelayMs + kBeforeEnterMs;
+}
+
 std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
                                 const KeysOpenOptions& options) {
   const HWND window = FindMedistarWindow(TitleContainsMarker(marker));

@@ -2,6 +2,7 @@
 // foreground, press Escape, type the patient number, press Enter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,10 @@ struct KeysOpenOptions {
   int32_t interKeyDelayMs = 25;      // after each typed code unit; 0: no pause
   int32_t escapeCount = 2;           // 1 to 5
 };
+
+// The longest the sequence takes while Medistar answers: the sum of its waits and pauses
+// for these options and a patient number of that many UTF-16 code units.
+ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumberUnits);
 
 // "" when Enter went out; otherwise the message of the first step that failed. Keys
 // already sent stay sent.

@@ -19,9 +19,9 @@ class TitleProbeJob : public PromiseJob {
   void OnOK() override {
     Napi::Env env = Env();
     if (titleUtf8_.empty()) {
-      deferred_.Resolve(env.Null());
+      Resolve(env.Null());
     } else {
-      deferred_.Resolve(Napi::String::New(env, titleUtf8_.data(), titleUtf8_.size()));
+      Resolve(Napi::String::New(env, titleUtf8_.data(), titleUtf8_.size()));
     }
   }
 

@@ -26,6 +26,13 @@ DWORD BringToFront(IUIAutomationElement* mainWindow) {
 
 }  // namespace
 
+ULONGLONG LongestOpenPatientWorkflowMs() {
+  // Main window 5000, toolbar button, dialog, the 700 of the first look for the number
+  // field, further options, number field, search and confirm buttons 10000 each; the
+  // pauses after the restore and after three clicks.
+  return 5000 + 6 * 10000 + 700 + 300 + 3 * 200;
+}
+
 std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
                                 const WideString& patientNumber) {
   ComPtr<IUIAutomation> automation;

@@ -5,6 +5,10 @@
 
 #include "common/text.h"
 
+// The longest a run takes while x.concept answers: the time limits of the waits on the
+// longest path and the fixed pauses.
+ULONGLONG LongestOpenPatientWorkflowMs();
+
 // Runs inside the job's apartment. Returns "" on success, else the message of the first
 // step that failed. Everything it acquires is released before it returns.
 std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,

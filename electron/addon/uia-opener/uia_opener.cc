@@ -29,7 +29,7 @@ class UiaOpenJob : public PromiseJob {
     if (!failure.empty()) SetError(failure);
   }
 
-  void OnOK() override { deferred_.Resolve(Env().Undefined()); }
+  void OnOK() override { Resolve(Env().Undefined()); }
 
  private:
   const WideString windowTitlePrefix_;
@@ -55,7 +55,9 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   }
   // One run at a time: two runs would mix their clicks and digits in x.concept.
   return QueueJobInLine(
-      env, new UiaOpenJob(env, std::move(*windowTitlePrefix), std::move(*patientNumber)));
+      env, new UiaOpenJob(env, std::move(*windowTitlePrefix), std::move(*patientNumber)),
+      LongestOpenPatientWorkflowMs(),
+      "x.concept has not finished an earlier request; it may not be responding");
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {

@@ -6,6 +6,7 @@
 //                       parent (a child window's parent), topmost,
 //                       rect: { left, top, right, bottom } }],   // in z-order, top first
 //           failures: [{ call, nth, error, result }],
+//           hangs: [{ call, nth, ms }],                      // see HangRule in desktop.h
 //           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
 //            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value }
@@ -13,6 +14,9 @@
 //   log()        -> [{ call, t, thread, ...arguments and results }]
 //   accounting() -> { openProcessHandles, ... }
 //   now()        -> the virtual tick count
+//   advance(ms)  -> moves the virtual clock, firing the events due and ending the hangs due
+//   held()       -> the number of threads held in a hung call now
+//   release()    -> every held thread goes on
 #include <napi.h>
 
 #include <string>
@@ -119,6 +123,13 @@ void ReadScript(const Napi::Env& env, const Napi::Object& scene, Desktop& deskto
     if (f.Get("result").IsNumber()) rule.result = Int(f, "result", 0);
     desktop.failures.push_back(rule);
   });
+  ForEach(scene, "hangs", [&](Napi::Object h) {
+    HangRule rule;
+    rule.call = h.Get("call").ToString().Utf8Value();
+    rule.nth = Int(h, "nth", 0);
+    rule.ms = static_cast<ULONGLONG>(Int(h, "ms", 0));
+    desktop.hangs.push_back(rule);
+  });
   ForEach(scene, "events", [&](Napi::Object e) {
     Trigger t;
     if (e.Get("before").IsString()) {
@@ -195,6 +206,23 @@ Napi::Value Now(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), static_cast<double>(desktop.now));
 }
 
+Napi::Value AdvanceClock(const Napi::CallbackInfo& info) {
+  const int64_t ms = info[0].IsNumber() ? info[0].As<Napi::Number>().Int64Value() : 0;
+  Desktop::Get().Advance(static_cast<ULONGLONG>(ms));
+  return info.Env().Undefined();
+}
+
+Napi::Value Held(const Napi::CallbackInfo& info) {
+  Desktop& desktop = Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  return Napi::Number::New(info.Env(), desktop.held);
+}
+
+Napi::Value Release(const Napi::CallbackInfo& info) {
+  Desktop::Get().ReleaseHeld();
+  return info.Env().Undefined();
+}
+
 }  // namespace
 
 Action ParseAction(const std::string& kind, const Napi::Object& event) {
@@ -218,6 +246,9 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("log", Napi::Function::New(env, Log, "log"));
   exports.Set("accounting", Napi::Function::New(env, Accounting, "accounting"));
   exports.Set("now", Napi::Function::New(env, Now, "now"));
+  exports.Set("advance", Napi::Function::New(env, AdvanceClock, "advance"));
+  exports.Set("held", Napi::Function::New(env, Held, "held"));
+  exports.Set("release", Napi::Function::New(env, Release, "release"));
   return exports;
 }
 

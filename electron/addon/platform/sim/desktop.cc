@@ -34,6 +34,8 @@ void Desktop::Reset(ULONGLONG startTick) {
   callCounts.clear();
   failures.clear();
   triggers.clear();
+  hangs.clear();
+  ReleaseHeld();
   openProcessHandles.clear();
   nextHandle = 0x1000;
   foregroundWindow = 0;
@@ -82,6 +84,13 @@ void Desktop::Advance(ULONGLONG milliseconds) {
     action(*this);
   }
   now = end;
+  heldChanged.notify_all();
+}
+
+void Desktop::ReleaseHeld() {
+  std::lock_guard<std::recursive_mutex> guard(mutex);
+  ++releases;
+  heldChanged.notify_all();
 }
 
 namespace {
@@ -156,6 +165,12 @@ Call::Call(const char* name, Fields arguments)
   entry.fields = std::move(arguments);
   desktop_.log.push_back(std::move(entry));
   entry_ = desktop_.log.size() - 1;
+  for (const HangRule& rule : desktop_.hangs) {
+    if (rule.call == name && (rule.nth == 0 || rule.nth == count)) {
+      Hold(rule.ms);
+      break;
+    }
+  }
   for (const FailureRule& rule : desktop_.failures) {
     if (rule.call == name && (rule.nth == 0 || rule.nth == count)) {
       failure_ = &rule;
@@ -163,6 +178,21 @@ Call::Call(const char* name, Fields arguments)
     }
   }
   if (failure_) Result("failed", true);
+}
+
+void Call::Hold(ULONGLONG ms) {
+  // The wait gives the lock up once: a call nested in another of the same thread (none
+  // is) would keep the other threads out while it hangs.
+  const ULONGLONG began = desktop_.now;
+  const uint64_t releases = desktop_.releases;
+  ++desktop_.held;
+  desktop_.heldChanged.notify_all();
+  desktop_.heldChanged.wait(lock_, [&] {
+    return desktop_.releases != releases || (ms != 0 && desktop_.now - began >= ms);
+  });
+  --desktop_.held;
+  desktop_.heldChanged.notify_all();
+  Result("heldMs", desktop_.now - began);
 }
 
 const FailureRule* Call::Fail() {

@@ -4,11 +4,12 @@
 // (winsim.node) see the same desktop.
 //
 // Every simulated function starts with a Call, which takes the desktop lock, counts and
-// logs the call, runs the scripted changes due before it and tells whether the call is
-// scripted to fail. Functions that call back into the caller (EnumWindows) drop the lock
-// first.
+// logs the call, runs the scripted changes due before it, holds the thread when the call
+// is scripted to hang and tells whether the call is scripted to fail. Functions that call
+// back into the caller (EnumWindows) drop the lock first.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,17 @@ struct FailureRule {
   int64_t nth = 0;
   DWORD error = 0;
   std::optional<int64_t> result;
+};
+
+// A call scripted to hang, as a call into a program that stopped answering does: the nth
+// call of that name since the scene was set (0: every call) blocks its thread for real,
+// without the desktop lock, until the test releases it or, when ms is not 0, until the
+// virtual clock has gone ms past the moment the call began. Then the call goes on as
+// usual. Only the test (or another thread's Sleep) moves the clock meanwhile.
+struct HangRule {
+  std::string call;
+  int64_t nth = 0;
+  ULONGLONG ms = 0;
 };
 
 struct Window {
@@ -107,8 +119,11 @@ class WINSIM_EXPORT Desktop {
   Window* FindWindowById(uintptr_t id);
   Process* FindProcess(DWORD id);
 
-  // Moves the clock forward and fires the triggers that come due on the way, in order.
+  // Moves the clock forward and fires the triggers that come due on the way, in order;
+  // hung calls whose time has come go on.
   void Advance(ULONGLONG milliseconds);
+  // Every thread held in a hung call goes on.
+  void ReleaseHeld();
 
   // The window that WindowFromPoint reports: the first top-level window in z-order that
   // is visible, not minimised and holds the point, then its deepest child there; 0 for
@@ -130,6 +145,13 @@ class WINSIM_EXPORT Desktop {
   std::map<std::string, int64_t> callCounts;
   std::vector<FailureRule> failures;
   std::vector<Trigger> triggers;
+  std::vector<HangRule> hangs;
+
+  // Threads held in a hung call now; releases counts ReleaseHeld and Reset, each of which
+  // lets every held thread go on.
+  int held = 0;
+  uint64_t releases = 0;
+  std::condition_variable_any heldChanged;
 
   // Accounting: process handles given out by OpenProcess and not yet closed.
   std::map<uintptr_t, DWORD> openProcessHandles;
@@ -176,6 +198,8 @@ class WINSIM_EXPORT Call {
   void Unlock();
 
  private:
+  void Hold(ULONGLONG ms);
+
   Desktop& desktop_;
   std::unique_lock<std::recursive_mutex> lock_;
   size_t entry_;

@@ -1,0 +1,200 @@
+'use strict';
+// Worker threads torn down under the modules: while one of their calls runs, while they
+// call in a loop, and while their calls wait in the line. The process goes on, nothing
+// of the torn-down environment is settled or left behind, and the other environments'
+// calls still run in the order of the calls.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { Worker } = require('node:worker_threads');
+const { buildDir, load, winsim, calls, leftBehind, untilHeld } = require('./sim');
+const { xconcept, opened } = require('./uia-fixture');
+
+const KEYEVENTF_KEYUP = 0x2;
+const KEYEVENTF_UNICODE = 0x4;
+const VK_RETURN = 0x0d;
+const PATIENT_TITLE = 'T1 Müller, Anna - MEDISTAR';
+
+function medistar() {
+  return {
+    processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
+    windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: 0x00040000 }],
+    foreground: 1,
+  };
+}
+
+// The numbers typed into Medistar, one per Enter.
+function typed() {
+  let current = '';
+  const out = [];
+  for (const r of calls('input')) {
+    if (!r.inserted || r.dwFlags & KEYEVENTF_KEYUP) continue;
+    if (r.dwFlags & KEYEVENTF_UNICODE) current += String.fromCharCode(r.wScan);
+    else if (r.wVk === VK_RETURN) {
+      out.push(current);
+      current = '';
+    }
+  }
+  return out;
+}
+
+// Per module: its scene, the call with a number, the call that a hang stops the work in,
+// and what its calls did (the numbers handed to the outside program).
+const modules = [
+  {
+    name: 'keys-opener',
+    scene: medistar,
+    // An options object, so that a teardown can also come while the options are read.
+    call: (m, number) => m.openPatient('MEDISTAR', number, { escapeCount: 1 }),
+    hangIn: 'EnumWindows',
+    done: typed,
+    inLine: true,
+  },
+  {
+    name: 'uia-opener',
+    scene: xconcept,
+    call: (m, number) => m.openPatient('x.concept', number),
+    hangIn: 'CoCreateInstance',
+    done: opened,
+    inLine: true,
+  },
+  {
+    name: 'title-probe',
+    scene: medistar,
+    call: (m) => m.getOpenedWindowTitle(),
+    hangIn: 'EnumWindows',
+    done: null,
+    inLine: false,
+  },
+];
+
+// A Worker that loads the module and, when told, makes `count` calls with the numbers
+// from `first` on, or calls without end ('loop'); it answers 'called' or 'looping'.
+function startWorker(module) {
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('node:worker_threads');
+    const m = require(workerData.file);
+    const call = ${module.call.toString()};
+    parentPort.on('message', ({ count, first, loop }) => {
+      if (loop) {
+        parentPort.postMessage('looping');
+        for (let i = 0; ; i++) call(m, String(900000 + (i % 1000)));
+      }
+      for (let i = 0; i < count; i++) call(m, String(first + i));
+      parentPort.postMessage('called');
+    });
+    parentPort.postMessage('ready');
+  `, { eval: true, workerData: { file: path.join(buildDir, `${module.name}.node`) } });
+  const next = () => new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  const ready = next();
+  return {
+    ready,
+    tell: (order) => {
+      const answer = next();
+      worker.postMessage(order);
+      return answer;
+    },
+    terminate: () => worker.terminate(),
+  };
+}
+
+async function settled(promise) {
+  try {
+    return { value: await promise };
+  } catch (e) {
+    return { error: e.message };
+  }
+}
+
+test('a Worker terminated while its call runs: the work goes to its end, the process goes on', async (t) => {
+  for (const module of modules) {
+    await t.test(module.name, async (st) => {
+      // A case that fails must not leave a thread held for the next one.
+      st.after(() => winsim.release());
+      const m = load(module.name);
+      const worker = startWorker(module);
+      await worker.ready;
+      winsim.reset({ ...module.scene(), hangs: [{ call: module.hangIn, nth: 1 }] });
+      await worker.tell({ count: 1, first: 444 });
+      await untilHeld(1);
+      const exited = worker.terminate();
+      winsim.release();
+      assert.equal(await exited, 1);
+
+      if (module.done) assert.deepEqual(module.done(), ['444'], 'the running work went to its end');
+      const later = [module.call(m, '111'), module.call(m, '222')];
+      const expected = module.done ? undefined : PATIENT_TITLE;
+      assert.deepEqual(await Promise.all(later), [expected, expected]);
+      if (module.done) assert.deepEqual(module.done(), ['444', '111', '222']);
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
+test('a Worker terminated while it calls in a loop', async (t) => {
+  for (const module of modules) {
+    await t.test(module.name, async (st) => {
+      // A case that fails must not leave a thread held for the next one.
+      st.after(() => winsim.release());
+      const m = load(module.name);
+      const worker = startWorker(module);
+      await worker.ready;
+      // The first call of the loop is held, so that the calls after it pile up in the
+      // line (or, for title-probe, in the host's pool) when the Worker goes.
+      winsim.reset({ ...module.scene(), hangs: [{ call: module.hangIn, nth: 1 }] });
+      await worker.tell({ loop: true });
+      await untilHeld(1);
+      const exited = worker.terminate();
+      winsim.release();
+      assert.equal(await exited, 1);
+
+      const doneBefore = module.done ? module.done().length : 0;
+      const later = [module.call(m, '111'), module.call(m, '222')];
+      const expected = module.done ? undefined : PATIENT_TITLE;
+      assert.deepEqual(await Promise.all(later), [expected, expected]);
+      if (module.done) {
+        // The held call went to its end; none of the calls waiting behind it ran.
+        assert.equal(doneBefore, 1);
+        assert.deepEqual(module.done().slice(1), ['111', '222']);
+      }
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
+test('calls of a Worker waiting in the line when it is terminated never run', async (t) => {
+  // The running call is the main thread's, or the Worker's own: then the Worker's
+  // environment waits for that work's end while it is torn down, and the turn of its
+  // next call comes in the middle of that.
+  const cases = [
+    { name: 'behind a call of the main thread', before: '111', worker: 444, after: '222', done: ['111', '222'] },
+    { name: 'behind a call of its own', before: null, worker: 444, after: '111', done: ['444', '111'] },
+  ];
+  for (const module of modules.filter((c) => c.inLine)) {
+    for (const c of cases) {
+      await t.test(`${module.name}, ${c.name}`, async (st) => {
+        // A case that fails must not leave a thread held for the next one.
+        st.after(() => winsim.release());
+        const m = load(module.name);
+        const worker = startWorker(module);
+        await worker.ready;
+        winsim.reset({ ...module.scene(), hangs: [{ call: module.hangIn, nth: 1 }] });
+        const first = c.before && module.call(m, c.before);
+        await worker.tell({ count: 3, first: c.worker });
+        await untilHeld(1);
+        const after = module.call(m, c.after);
+        const exited = worker.terminate();
+        winsim.release();
+        assert.deepEqual(await settled(after), { value: undefined });
+        if (first) assert.deepEqual(await settled(first), { value: undefined });
+        assert.equal(await exited, 1);
+        assert.deepEqual(module.done(), c.done);
+        assert.equal(await module.call(m, '333'), undefined, 'the line is free again');
+        assert.deepEqual(leftBehind(), {});
+      });
+    }
+  }
+});
