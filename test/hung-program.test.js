@@ -5,27 +5,9 @@
 // already waiting keep their place and run in order when the held job ends.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, winsim, calls, leftBehind, untilHeld } = require('./sim');
+const { load, winsim, leftBehind, untilHeld } = require('./sim');
 const { xconcept, opened } = require('./uia-fixture');
-
-const KEYEVENTF_KEYUP = 0x2;
-const KEYEVENTF_UNICODE = 0x4;
-const VK_RETURN = 0x0d;
-
-// The numbers typed into Medistar, one per Enter.
-function typed() {
-  let current = '';
-  const out = [];
-  for (const r of calls('input')) {
-    if (!r.inserted || r.dwFlags & KEYEVENTF_KEYUP) continue;
-    if (r.dwFlags & KEYEVENTF_UNICODE) current += String.fromCharCode(r.wScan);
-    else if (r.wVk === VK_RETURN) {
-      out.push(current);
-      current = '';
-    }
-  }
-  return out;
-}
+const { numbersTyped: typed } = require('./medistar-fixture');
 
 // The outcome of a Promise as far as it is known now, after the microtasks that are due.
 function outcomeNow(promise) {

@@ -7,12 +7,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { buildDir, load, winsim, calls, leftBehind, untilHeld } = require('./sim');
+const { buildDir, load, winsim, leftBehind, untilHeld } = require('./sim');
 const { xconcept, opened } = require('./uia-fixture');
+const { numbersTyped: typed } = require('./medistar-fixture');
 
-const KEYEVENTF_KEYUP = 0x2;
-const KEYEVENTF_UNICODE = 0x4;
-const VK_RETURN = 0x0d;
 const PATIENT_TITLE = 'T1 Müller, Anna - MEDISTAR';
 
 function medistar() {
@@ -21,21 +19,6 @@ function medistar() {
     windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: 0x00040000 }],
     foreground: 1,
   };
-}
-
-// The numbers typed into Medistar, one per Enter.
-function typed() {
-  let current = '';
-  const out = [];
-  for (const r of calls('input')) {
-    if (!r.inserted || r.dwFlags & KEYEVENTF_KEYUP) continue;
-    if (r.dwFlags & KEYEVENTF_UNICODE) current += String.fromCharCode(r.wScan);
-    else if (r.wVk === VK_RETURN) {
-      out.push(current);
-      current = '';
-    }
-  }
-  return out;
 }
 
 // Per module: its scene, the call with a number, the call that a hang stops the work in,
