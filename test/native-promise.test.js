@@ -1,8 +1,9 @@
 'use strict';
 // What the modules return is the environment's own Promise, whatever an application has
 // put into global.Promise (a Promise library, a subclass, a function that makes
-// thenables), and await of it gives the call's outcome. The first call of this process
-// already comes with global.Promise replaced, and so does the first call of a Worker.
+// thenables), and await of it gives the call's outcome. Each module's first call in this
+// process already comes with global.Promise replaced, and so does the first call of a
+// Worker.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -24,14 +25,7 @@ function medistar() {
 
 const replacements = [
   { name: 'a subclass', make: () => class LibraryPromise extends NativePromise {} },
-  {
-    name: 'a function that makes thenables',
-    make: () => function Thenable(executor) {
-      let settled = null;
-      executor((value) => { settled = { value }; }, (error) => { settled = { error }; });
-      return { then: (onValue, onError) => (settled.error ? onError(settled.error) : onValue(settled.value)) };
-    },
-  },
+  { name: 'a function that makes thenables', make: () => function Thenable() { return { then() {} }; } },
   { name: 'undefined', make: () => undefined },
 ];
 
