@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs from Debian's archive everything the two builds and the Wine tests need:
-#   linux-sim    CMake, make, g++
+#   linux-sim    CMake, make, g++, and gcc's LeakSanitizer runtime for npm run test:leaks
 #   windows-x64  mingw-w64 (posix thread model compilers, binutils with dlltool, tools)
 #                and Wine's development headers for the UI Automation declarations
 #   Wine tests   wine64, Xvfb with xvfb-run (which needs xauth)
@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-packages="ca-certificates cmake make g++ tar gzip
+packages="ca-certificates cmake make g++ liblsan0 tar gzip
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine64 libwine-dev xvfb xauth"
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

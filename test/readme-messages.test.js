@@ -26,7 +26,7 @@ const SOURCES = [
 const NOT_MESSAGES = new Set([
   'openPatient', 'getOpenedWindowTitle',
   'escapeDelayMs', 'afterEscapeDelayMs', 'interKeyDelayMs', 'escapeCount',
-  'generic', 'node.exe', 'libnode.dll',
+  'generic', 'node.exe', 'libnode.dll', 'constructor', 'prototype',
   'use strict', 'win32', 'x64',
   ...MODULES.map((name) => `./prebuilds/win32-x64/${name}.napi.node`),
 ]);

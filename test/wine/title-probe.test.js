@@ -60,5 +60,14 @@ for (const host of wine.HOST_VERSIONS) {
         }
       });
     }
+
+    test('a replaced global.Promise: the call returns the host\'s own Promise', async () => {
+      const standIn = await wine.startStandIn('m42t', [{ title: PATIENT, kind: 'sizing' }]);
+      try {
+        assert.deepEqual(await wine.runInHost('native-promise.js', {}, { host }), { native: true, title: PATIENT });
+      } finally {
+        await standIn.stop();
+      }
+    });
   });
 }

@@ -65,7 +65,7 @@ class JobLine {
 Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
                            const char* stuckMessage) {
   napi_value promise = job->Promise();
-  if (promise == nullptr) {  // the deferred could not be made: the job never runs
+  if (promise == nullptr) {  // the Promise could not be made: the job never runs
     delete job;
     return Napi::Value();
   }

@@ -1,14 +1,23 @@
-// The shape of every module's background job: an AsyncWorker that owns the deferred of
-// the Promise handed to JavaScript, runs the module's work on a pool thread in Execute
-// and settles the Promise on the JavaScript thread.
+// The shape of every module's background job: an AsyncWorker that owns the settling
+// functions of the Promise handed to JavaScript, runs the module's work on a pool thread
+// in Execute and settles the Promise on the JavaScript thread.
 //
 // An environment can be torn down under any call (a Worker terminated while it calls, or
 // while its job runs). Node-API then refuses every call that could run JavaScript, and
 // node-addon-api's wrappers answer a refusal by throwing, which ends the process when
-// nothing can be thrown. So the deferred is made, the work queued and the Promise settled
+// nothing can be thrown. So the Promise is made, the work queued and the Promise settled
 // with the plain Node-API calls, each status looked at here; a refused settlement is left
-// alone. (Node-API frees a deferred only when it settles it, so the few bytes of the
-// deferred of a call whose environment goes before the call settles stay allocated.)
+// alone.
+//
+// The Promise keeps no napi_deferred across the wait: Node-API frees a deferred only in a
+// settlement, which it refuses while the environment is torn down, so each call whose
+// Worker went first kept the deferred's bytes. The Promise is made instead by the
+// environment's own Promise constructor, with an executor that keeps its resolve and
+// reject functions as references. The job's destructor deletes them (Node-API allows that
+// during teardown); it always runs on the job's JavaScript thread before the environment
+// is freed: after the job's completion, when the line lets a waiting job go, or when the
+// job could not be queued. The constructor is kept in the module's instance data, so no
+// module sets instance data of its own.
 #pragma once
 
 #include <napi.h>
@@ -18,7 +27,10 @@
 
 class PromiseJob : public Napi::AsyncWorker {
  public:
-  // The Promise; null when the deferred could not be made (then the job must not run).
+  // Always on the job's JavaScript thread, while its environment exists.
+  ~PromiseJob() override;
+
+  // The Promise; null when it could not be made (then the job must not run).
   napi_value Promise() const { return promise_; }
 
   // Hands the job to the host's pool; from napi_ok on, the host owns it and deletes it
@@ -53,7 +65,15 @@ class PromiseJob : public Napi::AsyncWorker {
   void Resolve(napi_value value);
 
  private:
-  napi_deferred deferred_ = nullptr;
+  // The Promise's executor: keeps its resolve and reject functions.
+  static napi_value CaptureSettlers(napi_env env, napi_callback_info info);
+  // Calls resolve or reject with the value (a null value settles nothing), then lets
+  // both go: a Promise is settled at most once.
+  void Settle(napi_ref settler, napi_value value);
+  void ReleaseSettlers();
+
+  napi_ref resolve_ = nullptr;
+  napi_ref reject_ = nullptr;
   napi_value promise_ = nullptr;
   std::string failure_;
   std::function<void()> workBegins_;
@@ -64,7 +84,7 @@ class PromiseJob : public Napi::AsyncWorker {
 std::string LastNodeApiError(napi_env env);
 
 // Hands a job that the caller just created with new to the host's work queue and returns
-// its Promise. When the deferred could not be made (a JavaScript exception is pending, or
+// its Promise. When the Promise could not be made (a JavaScript exception is pending, or
 // the environment is being torn down) the job is deleted without running (a call that
 // throws must not act on the outside program) and the empty value returned lets the host
 // throw whatever is pending at the caller. When the host refuses the work, the Promise is

@@ -1,0 +1,117 @@
+'use strict';
+// What the modules return is the environment's own Promise, whatever an application has
+// put into global.Promise (a Promise library, a subclass, a function that makes
+// thenables), and await of it gives the call's outcome. Each module's first call in this
+// process already comes with global.Promise replaced, and so does the first call of a
+// Worker.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { types } = require('node:util');
+const { Worker } = require('node:worker_threads');
+const { buildDir, load, winsim, leftBehind } = require('./sim');
+const { xconcept, opened } = require('./uia-fixture');
+
+const NativePromise = Promise;
+const PATIENT_TITLE = 'T1 Müller, Anna - MEDISTAR';
+
+function medistar() {
+  return {
+    processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
+    windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: 0x00040000 }],
+    foreground: 1,
+  };
+}
+
+const replacements = [
+  { name: 'a subclass', make: () => class LibraryPromise extends NativePromise {} },
+  { name: 'a function that makes thenables', make: () => function Thenable() { return { then() {} }; } },
+  { name: 'undefined', make: () => undefined },
+];
+
+const calls = [
+  {
+    name: 'title-probe',
+    scene: medistar,
+    call: () => load('title-probe').getOpenedWindowTitle(),
+    expected: { value: PATIENT_TITLE },
+  },
+  {
+    name: 'keys-opener',
+    scene: medistar,
+    call: () => load('keys-opener').openPatient('MEDISTAR', '40213', { escapeCount: 1 }),
+    expected: { value: undefined },
+  },
+  {
+    name: 'keys-opener, rejected',
+    scene: medistar,
+    call: () => load('keys-opener').openPatient('Praxis', '40213'),
+    expected: { error: "Medistar window not found (m42t.exe window with 'Praxis' in its title)" },
+  },
+  {
+    name: 'uia-opener',
+    scene: xconcept,
+    call: () => load('uia-opener').openPatient('x.concept', '12345'),
+    expected: { value: undefined },
+    done: () => assert.deepEqual(opened(), ['12345']),
+  },
+];
+
+async function outcome(promise) {
+  try {
+    return { value: await promise };
+  } catch (error) {
+    assert.equal(Object.getPrototypeOf(error), Error.prototype);
+    assert.equal('code' in error, false);
+    return { error: error.message };
+  }
+}
+
+test('a call returns a native Promise while global.Promise is replaced', async (t) => {
+  for (const replacement of replacements) {
+    for (const c of calls) {
+      await t.test(`${replacement.name}: ${c.name}`, async () => {
+        winsim.reset(c.scene());
+        let promise;
+        global.Promise = replacement.make();
+        try {
+          promise = c.call();
+        } finally {
+          global.Promise = NativePromise;
+        }
+        assert.ok(types.isPromise(promise));
+        assert.equal(Object.getPrototypeOf(promise), NativePromise.prototype);
+        assert.deepEqual(await outcome(promise), c.expected);
+        if (c.done) c.done();
+        assert.deepEqual(leftBehind(), {});
+      });
+    }
+  }
+});
+
+test("a Worker's first call returns its own native Promise while global.Promise is replaced", async () => {
+  winsim.reset(medistar());
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('node:worker_threads');
+    const { types } = require('node:util');
+    const NativePromise = Promise;
+    global.Promise = class LibraryPromise extends NativePromise {};
+    const promise = require(workerData.file).getOpenedWindowTitle();
+    global.Promise = NativePromise;
+    (async () => {
+      parentPort.postMessage({
+        native: types.isPromise(promise) && Object.getPrototypeOf(promise) === NativePromise.prototype,
+        value: await promise,
+      });
+    })();
+  `, { eval: true, workerData: { file: path.join(buildDir, 'title-probe.node') } });
+  const [answer] = await Promise.all([
+    new Promise((resolve, reject) => {
+      worker.once('message', resolve);
+      worker.once('error', reject);
+    }),
+    new Promise((resolve) => worker.once('exit', resolve)),
+  ]);
+  assert.deepEqual(answer, { native: true, value: PATIENT_TITLE });
+  assert.deepEqual(leftBehind(), {});
+});
