@@ -115,3 +115,36 @@ test("a Worker's first call returns its own native Promise while global.Promise 
   assert.deepEqual(answer, { native: true, value: PATIENT_TITLE });
   assert.deepEqual(leftBehind(), {});
 });
+
+test("a Promise that cannot be made is an Error thrown at the caller, and nothing is done", async () => {
+  winsim.reset(medistar());
+  // A reassigned constructor of Promise.prototype hides the environment's own Promise
+  // from the module; the call must not come back as undefined, which await takes for a
+  // success.
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('node:worker_threads');
+    Promise.prototype.constructor = function NotAPromise() {};
+    const answers = workerData.files.map((file) => {
+      const m = require(file);
+      try {
+        return { returned: typeof (m.openPatient ? m.openPatient('MEDISTAR', '40213') : m.getOpenedWindowTitle()) };
+      } catch (error) {
+        return { threw: error.constructor.name, message: error.message };
+      }
+    });
+    parentPort.postMessage(answers);
+  `, { eval: true, workerData: { files: ['keys-opener', 'title-probe'].map((name) => path.join(buildDir, `${name}.node`)) } });
+  const [answers] = await Promise.all([
+    new Promise((resolve, reject) => {
+      worker.once('message', resolve);
+      worker.once('error', reject);
+    }),
+    new Promise((resolve) => worker.once('exit', resolve)),
+  ]);
+  const thrown = { threw: 'Error', message: 'Error in native callback' };
+  assert.deepEqual(answers, [thrown, thrown]);
+  // The arguments are converted before the job is made; nothing else happens.
+  assert.deepEqual(winsim.log().map((e) => e.call).filter((call) => call !== 'MultiByteToWideChar'), [],
+    'neither module went near a window');
+  assert.deepEqual(leftBehind(), {});
+});

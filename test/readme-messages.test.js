@@ -31,23 +31,6 @@ const NOT_MESSAGES = new Set([
   ...MODULES.map((name) => `./prebuilds/win32-x64/${name}.napi.node`),
 ]);
 
-// Messages that the table lists ahead of the code that raises them, which is on its way.
-// Each may stay here once that code is in; it is then checked like the others.
-const ANNOUNCED = new Map([
-  ['uia-opener', [
-    'x.concept lost the foreground before the patient number could be typed',
-    'The patient number field did not take the keyboard focus',
-    'Converting the window title prefix failed',
-    'Converting the patient number failed',
-    'x.concept has not finished an earlier request; it may not be responding',
-  ]],
-  ['keys-opener', [
-    'Converting the window title marker failed',
-    'Converting the patient number failed',
-    'Medistar has not finished an earlier request; it may not be responding',
-  ]],
-]);
-
 const ESCAPES = { n: '\n', t: '\t', r: '\r', 0: '\0', '\\': '\\', '"': '"', "'": "'", '`': '`' };
 
 // Reads one quoted literal from text[start] (the opening quote) on; gives its value and
@@ -188,8 +171,7 @@ test("every message of the README is made of its module's message literals", () 
     const pieces = codePieces.filter(({ modules }) => modules.includes(module)).map(({ literal }) => literal);
     return !fragments(message).every((fragment) => madeOf(fragment, pieces));
   });
-  const notAnnounced = unmatched.filter(({ module, message }) => !(ANNOUNCED.get(module) || []).includes(message));
-  assert.deepEqual(notAnnounced, []);
+  assert.deepEqual(unmatched, []);
 });
 
 test('every message literal of the code is in the README, for a module that compiles it', () => {

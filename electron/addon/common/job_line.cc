@@ -65,10 +65,7 @@ class JobLine {
 Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
                            const char* stuckMessage) {
   napi_value promise = job->Promise();
-  if (promise == nullptr) {  // the Promise could not be made: the job never runs
-    delete job;
-    return Napi::Value();
-  }
+  if (promise == nullptr) return NoPromise(env, job);  // the job never runs
   Follow(job, longestRegularMs);
   {
     std::unique_lock<std::mutex> lock(mutex_);

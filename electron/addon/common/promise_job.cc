@@ -162,12 +162,20 @@ std::string LastNodeApiError(napi_env env) {
   return info->error_message;
 }
 
+Napi::Value NoPromise(Napi::Env env, PromiseJob* job) {
+  delete job;
+  // Without an exception the caller would get undefined, which await takes for success.
+  // What is pending already (a getter of the options threw) is what the caller gets.
+  bool pending = true;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && !pending) {
+    napi_throw_error(env, nullptr, "Error in native callback");
+  }
+  return Napi::Value();
+}
+
 Napi::Value QueueJob(Napi::Env env, PromiseJob* job) {
   napi_value promise = job->Promise();
-  if (promise == nullptr) {
-    delete job;
-    return Napi::Value();
-  }
+  if (promise == nullptr) return NoPromise(env, job);
   if (job->StartWork() != napi_ok) {
     job->Reject(LastNodeApiError(env));
     delete job;

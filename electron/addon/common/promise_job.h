@@ -83,10 +83,17 @@ class PromiseJob : public Napi::AsyncWorker {
 // The message of the host's last Node-API error, for a refusal that is told to the caller.
 std::string LastNodeApiError(napi_env env);
 
+// For a job whose Promise could not be made: deletes it unrun and returns the empty value,
+// with an exception for the caller. The one pending already, if any (an options getter
+// threw); otherwise an Error "Error in native callback", as the wrapper throws for a
+// Node-API failure that left nothing pending (the host refused the Promise's
+// constructor, say), so that the caller never takes the call for a success. In an
+// environment being torn down nothing can be thrown, and nothing is.
+Napi::Value NoPromise(Napi::Env env, PromiseJob* job);
+
 // Hands a job that the caller just created with new to the host's work queue and returns
-// its Promise. When the Promise could not be made (a JavaScript exception is pending, or
-// the environment is being torn down) the job is deleted without running (a call that
-// throws must not act on the outside program) and the empty value returned lets the host
-// throw whatever is pending at the caller. When the host refuses the work, the Promise is
-// rejected with the host's message and the job deleted unrun.
+// its Promise. When the Promise could not be made, NoPromise: the job is deleted without
+// running (a call that throws must not act on the outside program). When the host
+// refuses the work, the Promise is rejected with the host's message and the job deleted
+// unrun.
 Napi::Value QueueJob(Napi::Env env, PromiseJob* job);
