@@ -5,7 +5,7 @@
 // goes out without the text it would quote.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, winsim, leftBehind } = require('./sim');
+const { load, winsim, leftBehind, outcome } = require('./sim');
 const { xconcept, REGDB_E_CLASSNOTREG } = require('./uia-fixture');
 
 const keys = load('keys-opener');
@@ -23,17 +23,6 @@ function medistar() {
       style: WS_THICKFRAME }],
     foreground: 1,
   };
-}
-
-// The outcome of a call: { value } or { error }, the reason checked to be a plain Error.
-async function outcome(promise) {
-  try {
-    return { value: await promise };
-  } catch (error) {
-    assert.equal(Object.getPrototypeOf(error), Error.prototype);
-    assert.equal('code' in error, false);
-    return { error: error.message };
-  }
 }
 
 test.afterEach(() => {

@@ -1,6 +1,17 @@
 'use strict';
-// What keys-opener handed to Medistar on the simulated desktop.
+// Medistar on the simulated desktop, and what keys-opener handed to it.
 const { calls } = require('./sim');
+
+const PATIENT_TITLE = 'T1 Müller, Anna - MEDISTAR';
+
+// Medistar in front, showing a patient.
+function medistar() {
+  return {
+    processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
+    windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: 0x00040000 }],
+    foreground: 1,
+  };
+}
 
 const KEYEVENTF_KEYUP = 0x2;
 const KEYEVENTF_UNICODE = 0x4;
@@ -21,4 +32,4 @@ function numbersTyped() {
   return out;
 }
 
-module.exports = { numbersTyped };
+module.exports = { PATIENT_TITLE, medistar, numbersTyped };

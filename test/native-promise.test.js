@@ -9,19 +9,11 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { types } = require('node:util');
 const { Worker } = require('node:worker_threads');
-const { buildDir, load, winsim, leftBehind } = require('./sim');
+const { buildDir, load, winsim, leftBehind, outcome } = require('./sim');
 const { xconcept, opened } = require('./uia-fixture');
+const { PATIENT_TITLE, medistar } = require('./medistar-fixture');
 
 const NativePromise = Promise;
-const PATIENT_TITLE = 'T1 Müller, Anna - MEDISTAR';
-
-function medistar() {
-  return {
-    processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-    windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: 0x00040000 }],
-    foreground: 1,
-  };
-}
 
 const replacements = [
   { name: 'a subclass', make: () => class LibraryPromise extends NativePromise {} },
@@ -56,16 +48,6 @@ const calls = [
     done: () => assert.deepEqual(opened(), ['12345']),
   },
 ];
-
-async function outcome(promise) {
-  try {
-    return { value: await promise };
-  } catch (error) {
-    assert.equal(Object.getPrototypeOf(error), Error.prototype);
-    assert.equal('code' in error, false);
-    return { error: error.message };
-  }
-}
 
 test('a call returns a native Promise while global.Promise is replaced', async (t) => {
   for (const replacement of replacements) {

@@ -1,6 +1,7 @@
 'use strict';
 // Loads the linux-sim build: the modules under test and winsim.node, which sets the
 // scene of the simulated desktop and reads back its log and accounting.
+const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const buildDir = process.env.VELMORA_SIM_BUILD || path.join(__dirname, '..', 'build', 'linux-sim');
@@ -33,4 +34,16 @@ async function untilHeld(n, limitMs = 10000) {
   }
 }
 
-module.exports = { buildDir, load, winsim, calls, leftBehind, untilHeld };
+// The outcome of a call: { value }, or { error } with the message of a rejection whose
+// reason must be a plain Error without a code.
+async function outcome(promise) {
+  try {
+    return { value: await promise };
+  } catch (error) {
+    assert.equal(Object.getPrototypeOf(error), Error.prototype);
+    assert.equal('code' in error, false);
+    return { error: error.message };
+  }
+}
+
+module.exports = { buildDir, load, winsim, calls, leftBehind, untilHeld, outcome };

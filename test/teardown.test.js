@@ -9,17 +9,7 @@ const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const { buildDir, load, winsim, leftBehind, untilHeld } = require('./sim');
 const { xconcept, opened } = require('./uia-fixture');
-const { numbersTyped: typed } = require('./medistar-fixture');
-
-const PATIENT_TITLE = 'T1 Müller, Anna - MEDISTAR';
-
-function medistar() {
-  return {
-    processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-    windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: 0x00040000 }],
-    foreground: 1,
-  };
-}
+const { PATIENT_TITLE, medistar, numbersTyped: typed } = require('./medistar-fixture');
 
 // Per module: its scene, the call with a number, the call that a hang stops the work in,
 // and what its calls did (the numbers handed to the outside program).
