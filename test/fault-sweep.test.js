@@ -44,6 +44,7 @@ const tokenHandles = () => new Set(winsim.log().filter((e) => e.call === 'OpenPr
 const KNOWN_EXCEPTIONS = [
   { call: 'CloseHandle', is: (e) => !tokenHandles().has(e.handle), left: { openProcessHandles: 1 } },
   { call: 'CloseHandle', is: (e) => tokenHandles().has(e.handle), left: { openTokens: 1 } },
+  { call: 'CloseDesktop', is: () => true, left: { openDesktops: 1 } },
   { call: 'AttachThreadInput', is: (e) => e.attach === false, left: { threadAttachments: 1 } },
   { call: 'SystemParametersInfoW', left: { lockTimeoutNotRestored: 1 },
     is: (e) => e.action === SPI_SETFOREGROUNDLOCKTIMEOUT && e.value !== 0 },
@@ -101,6 +102,7 @@ const KEYS_OPENER = {
       + 'click it once and try again.',
     'Medistar lost the foreground before the patient number could be typed',
     'Medistar lost the foreground before the patient number could be confirmed',
+    'The Windows session is locked or shows a security prompt - no key was sent',
     'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent',
     keystrokeStep('Sending the Escape key'),
     keystrokeStep('Typing the patient number'),
@@ -127,6 +129,9 @@ const KEYS_OPENER = {
     OpenProcessToken: 'the rights check that cannot be made does not stop the sequence',
     GetTokenInformation: 'the rights check that cannot be made does not stop the sequence',
     IsValidSid: 'the rights check that cannot be made does not stop the sequence',
+    GetThreadDesktop: 'the desktop check that cannot be made does not stop the sequence',
+    GetUserObjectInformationW: 'the desktop check that cannot be made does not stop the sequence',
+    CloseDesktop: 'its result is not examined',
     CloseHandle: 'its result is not examined',
   },
 };

@@ -203,3 +203,73 @@ test('modifier keys that are not let go end the call before the first Escape', a
     });
   }
 });
+
+const LOCKED = 'The Windows session is locked or shows a security prompt - no key was sent';
+const DESKTOP_READOBJECTS = 0x1;
+
+test('a locked session or a security prompt before the call: told before the activation', async (t) => {
+  const cases = [
+    { name: 'the session is locked', inputDesktop: { name: 'Winlogon' }, error: LOCKED },
+    { name: 'the screen saver runs on a desktop of its own', inputDesktop: { name: 'Screen-saver' }, error: LOCKED },
+    { name: 'the input desktop cannot be opened for another reason',
+      failures: [{ call: 'OpenInputDesktop', nth: 1, error: 1450 }], error: LOCKED },
+    { name: 'the same desktop, its name spelled in another case', inputDesktop: { name: 'default' } },
+    { name: 'the same desktop under another name than Default', inputDesktop: { name: 'Praxis' },
+      threadDesktop: 'PRAXIS' },
+    { name: "the thread's desktop cannot be asked for", failures: [{ call: 'GetThreadDesktop', nth: 1, error: 1450 }] },
+    ...[1, 2, 3, 4].map((nth) => ({ name: `name query ${nth} of 4 fails`,
+      failures: [{ call: 'GetUserObjectInformationW', nth, error: 1450 }] })),
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ inputDesktop: c.inputDesktop, threadDesktop: c.threadDesktop, failures: c.failures });
+      const result = await outcome(keys.openPatient(MARKER, '40213'));
+      if (c.error) {
+        assert.deepEqual(result, { error: c.error });
+        assert.deepEqual(actedOn(), []);
+      } else {
+        assert.deepEqual(result, { value: undefined });
+        assert.deepEqual(numbersTyped(), ['40213']);
+      }
+    });
+  }
+});
+
+test("the input desktop opened for the check is closed, the thread's own is not", async () => {
+  scene();
+  await keys.openPatient(MARKER, '1');
+  const [opened] = calls('OpenInputDesktop');
+  assert.deepEqual([opened.flags, opened.inherit, opened.access], [0, 0, DESKTOP_READOBJECTS]);
+  const [own] = calls('GetThreadDesktop');
+  assert.equal(own.threadId, own.thread, "the calling thread's desktop");
+  assert.deepEqual(calls('GetUserObjectInformationW').map((e) => [e.object, e.length, e.name ?? null]), [
+    [opened.desktop, 0, null], [opened.desktop, 16, 'Default'], [own.desktop, 0, null], [own.desktop, 16, 'Default'],
+  ]);
+  assert.deepEqual(calls('CloseDesktop').map((e) => [e.desktop, e.failed ?? false]), [[opened.desktop, false]]);
+});
+
+test('the session locked during the call: the refused key is told as such, nothing follows', async (t) => {
+  // Escapes at 0 and 400, digits at 1000, 1025, ..., Enter at 1325.
+  const cases = [
+    { name: 'between the Escapes', at: 200,
+      error: 'Sending the Escape key failed (error 5) while the session was locked or showed a security prompt',
+      keys: ['Escape down -> 1', 'Escape up -> 1', 'Escape down not inserted', 'Escape up not inserted'] },
+    { name: 'while the number is typed', at: 1010,
+      error: 'Typing the patient number failed (error 5) while the session was locked or showed a security prompt',
+      keys: ['Escape down -> 1', 'Escape up -> 1', 'Escape down -> 1', 'Escape up -> 1', '"4" down -> 1', '"4" up -> 1',
+        '"0" down not inserted', '"0" up not inserted'] },
+    { name: 'a security prompt comes up before Enter', at: 1300,
+      error: 'Sending the Enter key failed (error 5) while the session was locked or showed a security prompt',
+      keys: ['Escape down -> 1', 'Escape up -> 1', 'Escape down -> 1', 'Escape up -> 1',
+        ...[...'40213'].flatMap((c) => [`"${c}" down -> 1`, `"${c}" up -> 1`]),
+        'Enter down not inserted', 'Enter up not inserted'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foreground: MEDISTAR, events: [{ at: c.at, do: 'switchDesktop', name: 'Winlogon' }] });
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { error: c.error });
+      assert.deepEqual(keystrokes(), c.keys);
+      assert.deepEqual(numbersTyped(), []);
+    });
+  }
+});

@@ -342,12 +342,12 @@ test('every failure, with the keystrokes that went out and those that did not', 
 });
 
 // The calls of each activation attempt, one line each; an attempt runs from the target
-// thread read to the tick count read after it.
+// thread read (the current thread's id follows it) to the tick count read after it.
 function attempts() {
   const log = winsim.log();
   const out = [];
   log.forEach((e, i) => {
-    if (e.call !== 'GetCurrentThreadId') return;
+    if (e.call !== 'GetCurrentThreadId' || log[i - 1].call !== 'GetWindowThreadProcessId') return;
     const end = log.findIndex((f, j) => j > i && f.call === 'GetTickCount64');
     out.push(log.slice(i - 1, end + 1).map((f) => {
       const failed = f.failed ? ' failed' : '';

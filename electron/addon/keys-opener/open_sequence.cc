@@ -1,5 +1,6 @@
 #include "keys-opener/open_sequence.h"
 
+#include "common/input_desktop.h"
 #include "common/integrity.h"
 #include "common/modifier_keys.h"
 #include "keys-opener/foreground.h"
@@ -38,6 +39,9 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
   if (RunsWithHigherRights(processId)) {
     return "Medistar runs with administrator rights and Velmora does not - start both with the "
            "same rights. No key was sent.";
+  }
+  if (InputDesktopDiffers()) {
+    return "The Windows session is locked or shows a security prompt - no key was sent";
   }
 
   if (IsIconic(window)) {

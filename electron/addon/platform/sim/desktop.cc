@@ -36,6 +36,9 @@ void Desktop::Reset(ULONGLONG startTick) {
   triggers.clear();
   hangs.clear();
   ReleaseHeld();
+  inputDesktop = threadDesktop = u"Default";
+  inputDesktopCanOpen = true;
+  openDesktops.clear();
   currentProcess = Process();
   openProcessHandles.clear();
   openTokens.clear();
@@ -51,6 +54,21 @@ void Desktop::Reset(ULONGLONG startTick) {
   cursor = POINT{0, 0};
   inputRealDelayMs = 0;
   inputListeners.clear();
+}
+
+namespace {
+
+std::u16string AsciiLower(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+bool Desktop::InputDesktopIsThreadDesktop() const {
+  return AsciiLower(inputDesktop) == AsciiLower(threadDesktop);
 }
 
 Window* Desktop::FindWindow(HWND window) {

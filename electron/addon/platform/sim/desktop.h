@@ -178,6 +178,18 @@ class WINSIM_EXPORT Desktop {
   uint64_t releases = 0;
   std::condition_variable_any heldChanged;
 
+  // ---- Desktops (desktops.cc, control_desktops.cc) ----
+  // The desktop that receives input, and the one every simulated thread belongs to. Input
+  // reaches the user only while they are the same (their names compared without regard to
+  // case, as Windows compares object names).
+  std::u16string inputDesktop = u"Default";
+  bool inputDesktopCanOpen = true;
+  std::u16string threadDesktop = u"Default";
+  // Handles from OpenInputDesktop not yet closed, with the desktop each one stands for.
+  std::map<uintptr_t, std::u16string> openDesktops;
+  // Whether input from the current process reaches the user's desktop now.
+  bool InputDesktopIsThreadDesktop() const;
+
   // The process the modules run in (GetCurrentProcess); its id is not modelled.
   Process currentProcess;
 
@@ -241,6 +253,9 @@ WINSIM_EXPORT void SetThreadError(DWORD code);
 WINSIM_EXPORT DWORD ThreadError();
 // The calling thread's simulated thread id, without logging.
 WINSIM_EXPORT DWORD CurrentThreadId();
+
+// What GetThreadDesktop returns for every simulated thread.
+inline HDESK const kThreadDesktopHandle = reinterpret_cast<HDESK>(static_cast<uintptr_t>(0x40));
 
 // What GetCurrentProcess returns: a pseudo handle that stands for the calling process.
 inline HANDLE const kCurrentProcessHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));

@@ -6,7 +6,8 @@
 // (and the element that took it, see ComDesktop::OnInput), for a mouse event the
 // top-level window under the cursor, its process and the cursor position. A scripted
 // failure inserts rule.result events (default 0) and leaves rule.error as the last
-// error, as a SendInput that a desktop switch cuts short does.
+// error. While the input desktop is another than the threads' own (a locked session, a
+// security prompt), nothing is inserted and the error is access denied.
 //
 // User Interface Privilege Isolation: an event whose target belongs to a process of a
 // higher integrity level than the current process is counted as inserted but never
@@ -121,7 +122,11 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
     return 0;
   }
   UINT insert = count;
-  if (const winsim::FailureRule* rule = call.Fail()) {
+  if (!desktop.InputDesktopIsThreadDesktop()) {
+    // The session is locked or a security prompt shows.
+    winsim::SetThreadError(ERROR_ACCESS_DENIED);
+    insert = 0;
+  } else if (const winsim::FailureRule* rule = call.Fail()) {
     const int64_t n = rule->result.value_or(0);
     insert = n < 0 ? 0 : (static_cast<uint64_t>(n) < count ? static_cast<UINT>(n) : count);
   }
@@ -142,6 +147,8 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
 SHORT WINAPI GetAsyncKeyState(int key) {
   Call call("GetAsyncKeyState", {{"key", key}});
   if (call.Fail()) return 0;
+  // Nothing is told to a thread whose desktop does not receive input now.
+  if (!call.desktop().InputDesktopIsThreadDesktop()) return 0;
   // The top bit: down now (a generic modifier code is down while either of its keys is).
   // The low bit: pressed since the last query, which says nothing about now; it is
   // cleared by the query, as on Windows.

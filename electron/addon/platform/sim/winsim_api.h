@@ -49,6 +49,8 @@ using va_list_ptr = void*;
 
 struct HWND__;
 using HWND = HWND__*;
+struct HDESK__;
+using HDESK = HDESK__*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -138,6 +140,20 @@ WINSIM_EXPORT BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID v
 WINSIM_EXPORT SHORT WINAPI GetAsyncKeyState(int key);
 WINSIM_EXPORT UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
 WINSIM_EXPORT BOOL WINAPI SetCursorPos(int x, int y);
+
+// ---- Desktops -------------------------------------------------------------------------
+
+// A null handle with the last error set when the input desktop may not be opened (a
+// locked session's or a security prompt's). The caller closes a handle with CloseDesktop.
+WINSIM_EXPORT HDESK WINAPI OpenInputDesktop(DWORD flags, BOOL inherit, DWORD access);
+// The thread's desktop; a handle that is not closed. Null for a thread that does not exist.
+WINSIM_EXPORT HDESK WINAPI GetThreadDesktop(DWORD threadId);
+// UOI_NAME only. *needed gets the size in bytes, terminator included; a smaller buffer (a
+// null one of size 0 included) fails with ERROR_INSUFFICIENT_BUFFER.
+WINSIM_EXPORT BOOL WINAPI GetUserObjectInformationW(HANDLE object, int index, PVOID info,
+                                                    DWORD length, LPDWORD needed);
+// Fails with ERROR_BUSY for the thread's own desktop, which stays valid.
+WINSIM_EXPORT BOOL WINAPI CloseDesktop(HDESK desktop);
 
 // ---- Access tokens (advapi32; GetCurrentProcess is kernel32's) -------------------------
 
