@@ -85,7 +85,9 @@ test('Medistar with higher rights than Velmora: told before anything is done to 
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      scene({ medistar: c.medistar, window: c.window, velmora: c.velmora, failures: c.failures });
+      // Ctrl down: not even its key-up is sent.
+      scene({ medistar: c.medistar, window: c.window, velmora: c.velmora, failures: c.failures,
+        keysDown: [VK.LControl] });
       assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { error: HIGHER_RIGHTS });
       assert.deepEqual(actedOn(), []);
       assert.deepEqual(calls('OpenProcess').map((e) => [e.processId, e.access]),
@@ -222,7 +224,8 @@ test('a locked session or a security prompt before the call: told before the act
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      scene({ inputDesktop: c.inputDesktop, threadDesktop: c.threadDesktop, failures: c.failures });
+      scene({ inputDesktop: c.inputDesktop, threadDesktop: c.threadDesktop, failures: c.failures,
+        keysDown: [VK.LControl] });
       const result = await outcome(keys.openPatient(MARKER, '40213'));
       if (c.error) {
         assert.deepEqual(result, { error: c.error });
