@@ -24,8 +24,7 @@ bool ReleaseHeldModifiers() {
   if (keyUps.empty()) return true;
   const UINT count = static_cast<UINT>(keyUps.size());
   if (SendInput(count, keyUps.data(), sizeof(INPUT)) != count) return false;
-  // Asked again: a key the user keeps pressed is down again at once, and a key-up that
-  // went to a program of higher rights changed nothing.
+  // Asked again: a key the user keeps pressed is down again at once.
   for (WORD key : kModifierKeys) {
     if (GetAsyncKeyState(key) < 0) return false;
   }
