@@ -18,5 +18,7 @@ KeystrokeResult SendKeyPress(WORD virtualKey);
 // layout; a surrogate is sent as it is.
 KeystrokeResult SendUnicodeUnit(WCHAR unit);
 
-// "<step> failed (error <code>)", with an explanation for access denied.
+// "<step> failed (error <code>)", with an explanation for access denied: the session was
+// locked or showed a security prompt when the input desktop is another now, else the
+// rights of the two programs.
 std::string KeystrokeFailureText(const std::string& step, DWORD error);

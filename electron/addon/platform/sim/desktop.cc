@@ -36,7 +36,12 @@ void Desktop::Reset(ULONGLONG startTick) {
   triggers.clear();
   hangs.clear();
   ReleaseHeld();
+  inputDesktop = threadDesktop = u"Default";
+  inputDesktopCanOpen = true;
+  openDesktops.clear();
+  currentProcess = Process();
   openProcessHandles.clear();
+  openTokens.clear();
   nextHandle = 0x1000;
   foregroundWindow = 0;
   foregroundRefusals.clear();
@@ -45,9 +50,25 @@ void Desktop::Reset(ULONGLONG startTick) {
   foregroundLockTimeout = sceneForegroundLockTimeout = 200000;
   keysDown.clear();
   keysPressedEarlier.clear();
+  keysHeldByUser.clear();
   cursor = POINT{0, 0};
   inputRealDelayMs = 0;
   inputListeners.clear();
+}
+
+namespace {
+
+std::u16string AsciiLower(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+bool Desktop::InputDesktopIsThreadDesktop() const {
+  return AsciiLower(inputDesktop) == AsciiLower(threadDesktop);
 }
 
 Window* Desktop::FindWindow(HWND window) {

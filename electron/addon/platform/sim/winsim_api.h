@@ -13,6 +13,8 @@
 
 using BOOL = int32_t;
 using BYTE = uint8_t;
+using UCHAR = uint8_t;
+using PUCHAR = UCHAR*;
 using WORD = uint16_t;
 using SHORT = int16_t;
 using USHORT = uint16_t;
@@ -40,11 +42,15 @@ using LPWORD = WORD*;
 using PVOID = void*;
 using LPVOID = void*;
 using HANDLE = void*;
+using PHANDLE = HANDLE*;
+using PSID = void*;
 using HLOCAL = void*;
 using va_list_ptr = void*;
 
 struct HWND__;
 using HWND = HWND__*;
+struct HDESK__;
+using HDESK = HDESK__*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -135,6 +141,52 @@ WINSIM_EXPORT SHORT WINAPI GetAsyncKeyState(int key);
 WINSIM_EXPORT UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
 WINSIM_EXPORT BOOL WINAPI SetCursorPos(int x, int y);
 
+// ---- Desktops -------------------------------------------------------------------------
+
+// A null handle with the last error set when the input desktop may not be opened (a
+// locked session's or a security prompt's). The caller closes a handle with CloseDesktop.
+WINSIM_EXPORT HDESK WINAPI OpenInputDesktop(DWORD flags, BOOL inherit, DWORD access);
+// The thread's desktop; a handle that is not closed. Null for a thread that does not exist.
+WINSIM_EXPORT HDESK WINAPI GetThreadDesktop(DWORD threadId);
+// UOI_NAME only. *needed gets the size in bytes, terminator included; a smaller buffer (a
+// null one of size 0 included) fails with ERROR_INSUFFICIENT_BUFFER.
+WINSIM_EXPORT BOOL WINAPI GetUserObjectInformationW(HANDLE object, int index, PVOID info,
+                                                    DWORD length, LPDWORD needed);
+// Fails with ERROR_BUSY for the thread's own desktop, which stays valid.
+WINSIM_EXPORT BOOL WINAPI CloseDesktop(HDESK desktop);
+
+// ---- Access tokens (advapi32; GetCurrentProcess is kernel32's) -------------------------
+
+struct SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+};
+
+// Followed in the same buffer by the SID that Label.Sid points to.
+struct TOKEN_MANDATORY_LABEL {
+  SID_AND_ATTRIBUTES Label;
+};
+
+enum TOKEN_INFORMATION_CLASS { TokenIntegrityLevel = 25 };
+
+static_assert(sizeof(TOKEN_MANDATORY_LABEL) == 16, "TOKEN_MANDATORY_LABEL is 16 bytes on x64");
+
+// A pseudo handle for the calling process; it needs no closing.
+WINSIM_EXPORT HANDLE WINAPI GetCurrentProcess();
+// The process handle needs PROCESS_QUERY_LIMITED_INFORMATION. On success the caller owns
+// *token and gives it back with CloseHandle; on failure *token is left as it was.
+WINSIM_EXPORT BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
+// TokenIntegrityLevel only, with a token opened for TOKEN_QUERY. *returnLength always
+// gets the size needed; a smaller buffer (a null one of size 0 included) fails with
+// ERROR_INSUFFICIENT_BUFFER, a misaligned one with ERROR_NOACCESS.
+WINSIM_EXPORT BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass,
+                                              LPVOID info, DWORD length, PDWORD returnLength);
+WINSIM_EXPORT BOOL WINAPI IsValidSid(PSID sid);
+// Pointers into the SID itself; what they point to is undefined for a SID that is not
+// valid or an index out of its range, as on Windows.
+WINSIM_EXPORT PUCHAR WINAPI GetSidSubAuthorityCount(PSID sid);
+WINSIM_EXPORT PDWORD WINAPI GetSidSubAuthority(PSID sid, DWORD index);
+
 // ---- kernel32 ----------------------------------------------------------------------------
 
 // A null handle with the last error set when the process is unknown or may not be opened.
@@ -144,6 +196,7 @@ WINSIM_EXPORT HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD proces
 // A path that does not fit with its terminator fails with ERROR_INSUFFICIENT_BUFFER.
 WINSIM_EXPORT BOOL WINAPI QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name,
                                                      PDWORD size);
+// Closes process and token handles alike; the current process's pseudo handle stays valid.
 WINSIM_EXPORT BOOL WINAPI CloseHandle(HANDLE handle);
 
 WINSIM_EXPORT DWORD WINAPI GetLastError();
