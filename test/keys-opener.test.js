@@ -165,13 +165,14 @@ test('the default sequence, record by record', async () => {
   const story = winsim.log()
     .filter((e) => ['Sleep', 'SendInput', 'GetForegroundWindow'].includes(e.call))
     .map((e) => (e.call === 'Sleep' ? `Sleep ${e.ms}` : e.call === 'SendInput' ? `SendInput ${e.count}` : 'test'));
+  // Every key between two foreground tests, each test after the key's pause.
+  const key = ['test', 'SendInput 2', 'test'];
   assert.deepEqual(story.slice(story.indexOf('SendInput 4')), [
     'SendInput 4',
-    'SendInput 2', 'Sleep 400', 'SendInput 2', 'Sleep 600',
-    'test',
-    'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25',
-    'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25',
-    'Sleep 200', 'test', 'SendInput 2',
+    ...key, 'Sleep 400', ...key, 'Sleep 600',
+    ...key, 'Sleep 25', ...key, 'Sleep 25', ...key, 'Sleep 25',
+    ...key, 'Sleep 25', ...key, 'Sleep 25',
+    'Sleep 200', ...key,
   ]);
 });
 
@@ -308,7 +309,7 @@ test('every failure, with the keystrokes that went out and those that did not', 
       name: 'the user switches programs during the Escape pauses',
       events: [{ at: 200, do: 'setForeground', window: OTHER }],
       message: 'Medistar lost the foreground before the patient number could be typed',
-      keys: [...press('Escape'), ...press('Escape', OTHER)],
+      keys: [...press('Escape')],
     },
     {
       name: 'a character is refused with a code that has the highest bit set',
@@ -322,7 +323,7 @@ test('every failure, with the keystrokes that went out and those that did not', 
       // Escapes end at 1000; the characters go at 1000, 1025 and 1050.
       events: [{ at: 1010, do: 'setForeground', window: OTHER }],
       message: 'Medistar lost the foreground before the patient number could be confirmed',
-      keys: [...press('Escape'), ...press('Escape'), ...typed('1'), ...typed('23', OTHER)],
+      keys: [...press('Escape'), ...press('Escape'), ...typed('1')],
     },
     {
       name: 'Enter is refused',
