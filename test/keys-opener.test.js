@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { buildDir, load, winsim, calls, leftBehind } = require('./sim');
+const { buildDir, load, winsim, calls, leftBehind, untilHeld } = require('./sim');
 
 const keys = load('keys-opener');
 
@@ -471,6 +471,33 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
       if (c.attemptsAt.length === 0) {
         assert.deepEqual(calls('SystemParametersInfoW'), [], 'the lock timeout is left alone');
       }
+    });
+  }
+});
+
+test('an activation attempt that blocks and returns after the 5000 ms limit fails, whatever it then finds', async (t) => {
+  // The attempt at 0 hangs in SetForegroundWindow (Medistar does not answer) and is then
+  // granted: Medistar is in front at the next test, 50 ms after the attempt returns.
+  const cases = [
+    { name: 'back in time for a test at the limit', ms: 4950, message: null },
+    { name: 'back 1 ms later', ms: 4951, message: NO_FOREGROUND },
+    { name: 'back after three minutes', ms: 180000, message: NO_FOREGROUND },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      st.after(() => winsim.release());
+      scene({ hangs: [{ call: 'SetForegroundWindow', nth: 1, ms: c.ms }] });
+      const promise = keys.openPatient(MARKER, '1');
+      await untilHeld(1);
+      winsim.advance(c.ms);
+      if (c.message === null) {
+        assert.equal(await promise, undefined);
+        assert.equal(keyDowns(), 'EE1R');
+      } else {
+        assert.equal(await failure(promise), c.message);
+        assert.deepEqual(records(), [], 'no key, not even the key-ups of held modifiers');
+      }
+      assert.deepEqual(calls('SetForegroundWindow').map((e) => e.granted), [true]);
     });
   }
 });
