@@ -102,13 +102,15 @@ const KEYS_OPENER = {
       + 'click it once and try again.',
     'Medistar lost the foreground before the patient number could be typed',
     'Medistar lost the foreground before the patient number could be confirmed',
+    'Medistar lost the foreground as the patient number was confirmed - check which patient Medistar shows',
     'The Windows session is locked or shows a security prompt - no key was sent',
     'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent',
     keystrokeStep('Sending the Escape key'),
     keystrokeStep('Typing the patient number'),
     keystrokeStep('Sending the Enter key'),
     // The message of a module that has not finished an earlier request is not among
-    // them: each run here is the only call.
+    // them: each run here is the only call; nor is that of a stale call: nothing here
+    // takes a minute.
   ].map((error) => ({ error })),
   effect: keysDelivered,
   mayResolve: {

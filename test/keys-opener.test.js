@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { buildDir, load, winsim, calls, leftBehind } = require('./sim');
+const { buildDir, load, winsim, calls, leftBehind, untilHeld } = require('./sim');
 
 const keys = load('keys-opener');
 
@@ -166,13 +166,14 @@ test('the default sequence, record by record', async () => {
   const story = winsim.log()
     .filter((e) => ['Sleep', 'SendInput', 'GetForegroundWindow'].includes(e.call))
     .map((e) => (e.call === 'Sleep' ? `Sleep ${e.ms}` : e.call === 'SendInput' ? `SendInput ${e.count}` : 'test'));
+  // Every key between two foreground tests, each test after the key's pause.
+  const key = ['test', 'SendInput 2', 'test'];
   assert.deepEqual(story.slice(story.indexOf('SendInput 4')), [
     'SendInput 4',
-    'SendInput 2', 'Sleep 400', 'SendInput 2', 'Sleep 600',
-    'test',
-    'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25',
-    'SendInput 2', 'Sleep 25', 'SendInput 2', 'Sleep 25',
-    'Sleep 200', 'test', 'SendInput 2',
+    ...key, 'Sleep 400', ...key, 'Sleep 600',
+    ...key, 'Sleep 25', ...key, 'Sleep 25', ...key, 'Sleep 25',
+    ...key, 'Sleep 25', ...key, 'Sleep 25',
+    'Sleep 200', ...key,
   ]);
 });
 
@@ -308,7 +309,7 @@ test('every failure, with the keystrokes that went out and those that did not', 
       name: 'the user switches programs during the Escape pauses',
       events: [{ at: 200, do: 'setForeground', window: OTHER }],
       message: 'Medistar lost the foreground before the patient number could be typed',
-      keys: [...press('Escape'), ...press('Escape', OTHER)],
+      keys: [...press('Escape')],
     },
     {
       name: 'a character is refused with a code that has the highest bit set',
@@ -322,7 +323,7 @@ test('every failure, with the keystrokes that went out and those that did not', 
       // Escapes end at 1000; the characters go at 1000, 1025 and 1050.
       events: [{ at: 1010, do: 'setForeground', window: OTHER }],
       message: 'Medistar lost the foreground before the patient number could be confirmed',
-      keys: [...press('Escape'), ...press('Escape'), ...typed('1'), ...typed('23', OTHER)],
+      keys: [...press('Escape'), ...press('Escape'), ...typed('1')],
     },
     {
       name: 'Enter is refused',
@@ -470,6 +471,33 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
       if (c.attemptsAt.length === 0) {
         assert.deepEqual(calls('SystemParametersInfoW'), [], 'the lock timeout is left alone');
       }
+    });
+  }
+});
+
+test('an activation attempt that blocks and returns after the 5000 ms limit fails, whatever it then finds', async (t) => {
+  // The attempt at 0 hangs in SetForegroundWindow (Medistar does not answer) and is then
+  // granted: Medistar is in front at the next test, 50 ms after the attempt returns.
+  const cases = [
+    { name: 'back in time for a test at the limit', ms: 4950, message: null },
+    { name: 'back 1 ms later', ms: 4951, message: NO_FOREGROUND },
+    { name: 'back after three minutes', ms: 180000, message: NO_FOREGROUND },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      st.after(() => winsim.release());
+      scene({ hangs: [{ call: 'SetForegroundWindow', nth: 1, ms: c.ms }] });
+      const promise = keys.openPatient(MARKER, '1');
+      await untilHeld(1);
+      winsim.advance(c.ms);
+      if (c.message === null) {
+        assert.equal(await promise, undefined);
+        assert.equal(keyDowns(), 'EE1R');
+      } else {
+        assert.equal(await failure(promise), c.message);
+        assert.deepEqual(records(), [], 'no key, not even the key-ups of held modifiers');
+      }
+      assert.deepEqual(calls('SetForegroundWindow').map((e) => e.granted), [true]);
     });
   }
 });

@@ -222,16 +222,21 @@ async function runInHost(script, input, { timeoutMs = 60000, host = DEFAULT_HOST
   return JSON.parse(result.stdout);
 }
 
-// Starts a stand-in program (m42t, xm42t or window-crowd) with the given windows, each { title, kind }
-// with kind 'sizing', 'fixed', 'minimized' or 'hidden', and waits until they all exist.
-// The stand-in quits by itself after lifetimeMs in case it is never stopped. With
-// keyTimes, it also records when each key arrived (see keyTimes() below).
-async function startStandIn(program, windows, { lifetimeMs = 60000, keyTimes = false } = {}) {
+// Starts a stand-in program (m42t, xm42t, window-crowd or reminder) with the given
+// windows, each { title, kind } with kind 'sizing', 'fixed', 'minimized' or 'hidden', and
+// waits until they all exist. The stand-in quits by itself after lifetimeMs in case it is
+// never stopped. With keyTimes, it also records when each key arrived (see keyTimes()
+// below); with takesForeground, its first window takes the foreground by itself once
+// takeForeground() is called.
+async function startStandIn(program, windows, { lifetimeMs = 60000, keyTimes = false, takesForeground = false } = {}) {
   const events = scratchFile(`${program}-events.txt`);
   const scene = scratchFile(`${program}-scene.txt`);
   const lines = [`events ${toWindowsPath(events)}`, `lifetime ${lifetimeMs}`];
   const keyTimesFile = keyTimes ? scratchFile(`${program}-key-times.txt`) : null;
   if (keyTimesFile) lines.push(`key-times ${toWindowsPath(keyTimesFile)}`);
+  // The stand-in looks for this file every 20 ms.
+  const foregroundSignal = takesForeground ? scratchFile(`${program}-take-foreground`) : null;
+  if (foregroundSignal) lines.push(`foreground-when ${toWindowsPath(foregroundSignal)}`);
   for (const { title, kind } of windows) lines.push(`window ${kind} ${title}`);
   fs.writeFileSync(scene, `${lines.join('\n')}\n`);
   const { child, exited } = start('wine', [path.join(PROGRAMS_DIR, `${program}.exe`), toWindowsPath(scene)], {
@@ -263,6 +268,7 @@ async function startStandIn(program, windows, { lifetimeMs = 60000, keyTimes = f
         return { event: line.slice(space + 1), ns: Number(line.slice(0, space)) / (frequency / 1e9) };
       });
     },
+    takeForeground: () => fs.writeFileSync(foregroundSignal, ''),
     stop: async () => {
       child.kill('SIGKILL');
       await exited.catch(() => {});

@@ -114,6 +114,45 @@ for (const host of wine.HOST_VERSIONS) {
   });
 }
 
+describe('another program takes the foreground while the number is typed', () => {
+  // Its window comes up as soon as the first digit has reached Medistar; the next digit
+  // is due 3 s later, so the moment is certain.
+  const options = { escapeDelayMs: 50, afterEscapeDelayMs: 100, interKeyDelayMs: 3000, escapeCount: 2 };
+  for (const host of wine.HOST_VERSIONS) {
+    test(`in node.exe ${host}: it receives no key, Medistar no Enter, and the call rejects`, async () => {
+      const started = [];
+      try {
+        // Started first, so that Medistar's window is in front when the call begins.
+        const reminder = await wine.startStandIn('reminder', [{ title: 'Erinnerung', kind: 'fixed' }], { takesForeground: true });
+        started.push(reminder);
+        const medistarStandIn = await wine.startStandIn('m42t', [{ title: PRACTICE_TITLE, kind: 'sizing' }]);
+        started.push(medistarStandIn);
+
+        const call = wine.runInHost('open-patient.js', { marker: MARKER, patientNumber: '123', options }, { host });
+        await medistarStandIn.waitForEvent((line) => line === 'char 1');
+        reminder.takeForeground();
+        const outcome = await call;
+
+        assert.deepEqual(
+          { host: outcome, medistar: medistarStandIn.events(), reminder: reminder.events() },
+          {
+            host: {
+              ...HOST_LOADED,
+              rejected: 'Medistar lost the foreground before the patient number could be confirmed',
+              title: null,
+            },
+            medistar: ['activated', 'escape', 'escape', 'char 1'],
+            // At its start, and when it took the foreground.
+            reminder: ['activated', 'activated'],
+          },
+        );
+      } finally {
+        for (const standIn of started) await standIn.stop();
+      }
+    });
+  }
+});
+
 test('Workers terminated while their calls run leave Velmora.exe running', async () => {
   const medistarStandIn = await wine.startStandIn('m42t', [{ title: PRACTICE_TITLE, kind: 'sizing' }]);
   try {

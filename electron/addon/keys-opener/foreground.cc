@@ -92,8 +92,12 @@ bool ForceForeground(HWND window, DWORD processId) {
   ULONGLONG nextAttempt = 0;
   for (;;) {
     // Tested before the deadline, so that a change during the last pause still counts.
-    if (ForegroundBelongsTo(processId)) return true;
+    const bool inFront = ForegroundBelongsTo(processId);
     const ULONGLONG now = GetTickCount64();
+    // An attempt into a program that stopped answering can return minutes later: by then
+    // the user may be on to another patient, whatever the foreground shows.
+    if (now > deadline) return false;
+    if (inFront) return true;
     if (now >= deadline) return false;
     if (now >= nextAttempt) {
       AttemptActivation(window);

@@ -12,6 +12,8 @@
 //   window hidden <title>    a window with a sizing border that is never shown
 //   lifetime <ms>            quit after that long, so a stand-in never outlives its test
 //   key-times <path>         where the arrival times of the keys go (see below)
+//   foreground-when <path>   once that file exists, bring the first window to the
+//                            foreground by itself, as a reminder window pops up
 //
 // Events: "ready" once every window exists; "activated" when one of its windows becomes
 // the active window; "restored" when a minimised window is restored; "escape", "enter"
@@ -33,6 +35,7 @@ namespace {
 
 HANDLE g_events = INVALID_HANDLE_VALUE;
 HANDLE g_keyTimes = INVALID_HANDLE_VALUE;
+std::wstring g_foregroundWhen;
 std::wstring g_typed;
 std::set<HWND> g_minimized;
 
@@ -76,6 +79,9 @@ HANDLE CreateEventFile(const std::string& path) {
   return CreateFileW(FromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
 }
+
+constexpr UINT_PTR kLifetimeTimer = 1;
+constexpr UINT_PTR kForegroundTimer = 2;
 
 HWND OpenWindow(const std::wstring& title, bool sizing, int show = SW_SHOWNORMAL) {
   const DWORD style = sizing ? WS_OVERLAPPEDWINDOW : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU);
@@ -130,7 +136,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_TIMER:
-      PostQuitMessage(0);
+      if (wParam == kForegroundTimer) {
+        if (GetFileAttributesW(g_foregroundWhen.c_str()) != INVALID_FILE_ATTRIBUTES) {
+          KillTimer(window, kForegroundTimer);
+          SetForegroundWindow(window);
+        }
+      } else {
+        PostQuitMessage(0);
+      }
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -204,12 +217,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     } else if (StartsWith(line, "window hidden ", &rest)) {
       HWND window = OpenWindow(FromUtf8(rest), true, SW_HIDE);
       if (first == nullptr) first = window;
+    } else if (StartsWith(line, "foreground-when ", &rest)) {
+      g_foregroundWhen = FromUtf8(rest);
     } else if (StartsWith(line, "lifetime ", &rest)) {
       lifetimeMs = static_cast<UINT>(strtoul(rest.c_str(), nullptr, 10));
     }
   }
   if (first == nullptr) return 4;
-  SetTimer(first, 1, lifetimeMs, nullptr);
+  SetTimer(first, kLifetimeTimer, lifetimeMs, nullptr);
+  if (!g_foregroundWhen.empty()) SetTimer(first, kForegroundTimer, 20, nullptr);
   Record("ready");
 
   MSG message;
