@@ -18,6 +18,7 @@ const OTHER_PROCESS = 9;
 const SEARCH_POINT = { x: 400, y: 300 };  // inside the dialog's window
 const LOST_FOREGROUND = 'x.concept lost the foreground before the patient number could be typed';
 const NO_FOCUS = 'The patient number field did not take the keyboard focus';
+const LOST_WHILE_TYPED = 'x.concept lost the foreground while the patient number was typed - nothing was searched';
 
 test.afterEach(() => {
   assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
@@ -76,8 +77,9 @@ test('the number is typed only into x.concept in the foreground, into the focuse
       assert.equal(outcome.error, c.error);
       if (c.typed) {
         assert.deepEqual(opened(), ['12']);
+        // Before the select-all, after its Ctrl, before each digit and after the last.
         assert.deepEqual(calls('IUIAutomation::CompareElements').map(({ first, second, same }) =>
-          ({ first, second, same })), [{ first: 'number', second: 'number', same: true }]);
+          ({ first, second, same })), Array(5).fill({ first: 'number', second: 'number', same: true }));
         assert.deepEqual([...new Set(keyTargets())], [`number@${DIALOG}`]);
         return;
       }
@@ -117,10 +119,19 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
       } },
     { name: 'a point outside every window', clicked: false,
       scene: (s) => { node(s, 'search').point = { x: 5000, y: 5000 }; } },
+    // The first two tell x.concept's process and the dialog's.
     { name: "the window's process cannot be told", clicked: false,
-      scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', nth: 2 }]; } },
+      scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', nth: 3 }]; } },
+    // Without x.concept's process no window of its own is taken for the dialog: here the
+    // patient search is a pane of the main window.
     { name: "x.concept's process is not known", clicked: false,
-      scene: (s) => { s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }]; } },
+      scene: (s) => {
+        const dialog = s.uia.pop();
+        delete dialog.window;
+        s.windows = s.windows.filter((w) => w.id !== DIALOG);
+        s.uia[0].children.push({ ...dialog, name: 'Patient suchen', hidden: false });
+        s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
+      } },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -143,8 +154,9 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
 });
 
 test('where input lands when the desktop changes after the checks', async (t) => {
-  // Nothing can close that gap; the simulated desktop sends the input where Windows would.
-  await t.test('keys go to the focus of whatever window is in the foreground', async (t2) => {
+  // Nothing can close the gap between the last test and a key; the simulated desktop
+  // sends the input where Windows would, and the test after the key ends the run.
+  await t.test('a key goes to the focus of whatever window is in the foreground', async (t2) => {
     const cases = [
       { name: 'another program', foreground: EDITOR, target: `editorText@${EDITOR}` },
       { name: 'none', foreground: 0, target: '-@0' },
@@ -154,11 +166,12 @@ test('where input lands when the desktop changes after the checks', async (t) =>
         const scene = typedScene();
         scene.events = [{ before: 'SendInput', nth: 1, do: 'setForeground', window: c.foreground }];
         const outcome = await run(opener, scene, 'x.concept', '12');
-        assert.equal(outcome.error, undefined);
+        assert.equal(outcome.error, LOST_WHILE_TYPED);
+        // The Ctrl of the select-all, and its release: no A, no digit.
         assert.deepEqual([...new Set(keyTargets())], [c.target]);
-        assert.equal(calls('input').length, 8);
-        // The field kept what it held: x.concept searched for that.
-        assert.deepEqual(opened(), ['']);
+        assert.deepEqual(calls('input').map(({ wVk, dwFlags }) => [wVk, dwFlags]), [[0x11, 0], [0x11, 2]]);
+        assert.deepEqual(activated(), ['toolbutton']);
+        assert.deepEqual(opened(), []);
       });
     }
   });

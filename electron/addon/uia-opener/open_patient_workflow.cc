@@ -29,8 +29,9 @@ DWORD BringToFront(IUIAutomationElement* mainWindow) {
 ULONGLONG LongestOpenPatientWorkflowMs() {
   // Main window 5000, toolbar button, dialog, the 700 of the first look for the number
   // field, further options, number field, search and confirm buttons 10000 each; the
-  // pauses after the restore and after three clicks.
-  return 5000 + 6 * 10000 + 700 + 300 + 3 * 200;
+  // waits of 2000 for each of the four controls clicked to be enabled; the pauses after
+  // the restore and after three clicks.
+  return 5000 + 6 * 10000 + 700 + 4 * 2000 + 300 + 3 * 200;
 }
 
 std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
@@ -65,7 +66,9 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
 
   // Without a dialog of its own the patient search lies inside the main window.
   ComPtr<IUIAutomationElement> dialog;
-  if (!WaitForElement(10000, [&] { return FindPatientSearchDialog(uia, mainWindow.get(), dialog); })) {
+  if (!WaitForElement(10000, [&] {
+        return FindPatientSearchDialog(uia, mainWindow.get(), xconcept, dialog);
+      })) {
     dialog.copy_from(mainWindow);
   }
 
@@ -99,8 +102,14 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       return "x.concept lost the foreground before the patient number could be typed";
     case WriteOutcome::FocusElsewhere:
       return "The patient number field did not take the keyboard focus";
+    case WriteOutcome::LostWhileTyping:
+      return "x.concept lost the foreground while the patient number was typed - nothing was "
+             "searched";
     case WriteOutcome::KeystrokeRefused:
       return "Writing the patient number failed";
+    case WriteOutcome::NotShown:
+      return "The patient number field does not show the number that was typed - nothing was "
+             "searched";
   }
 
   const WideString searchButtonId = TEXT("1000");
