@@ -6,6 +6,7 @@ add_library(winsim SHARED
   ${SIM_DIR}/desktop.cc
   ${SIM_DIR}/windows.cc
   ${SIM_DIR}/processes.cc
+  ${SIM_DIR}/tokens.cc
   ${SIM_DIR}/text.cc
   ${SIM_DIR}/foreground.cc
   ${SIM_DIR}/input.cc
@@ -23,6 +24,7 @@ add_library(winsim-control MODULE
   ${SIM_DIR}/control.cc
   ${SIM_DIR}/control_extensions.cc
   ${SIM_DIR}/control_input.cc
+  ${SIM_DIR}/control_tokens.cc
   ${SIM_DIR}/control_uia.cc)
 set_target_properties(winsim-control PROPERTIES PREFIX "" OUTPUT_NAME winsim SUFFIX ".node"
   BUILD_RPATH "$ORIGIN")

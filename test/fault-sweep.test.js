@@ -31,6 +31,7 @@ const EVENTS = new Set(['input', 'activated', 'patientOpened']);
 const CANNOT_FAIL = new Set([
   'Sleep', 'GetTickCount64', 'GetCurrentThreadId', 'GetLastError', 'SetLastError',
   'CoUninitialize', 'SysFreeString', 'SysStringLen', 'VariantInit', 'VariantClear', 'LocalFree',
+  'GetCurrentProcess', 'GetSidSubAuthorityCount', 'GetSidSubAuthority',
 ]);
 const cannotFail = (call) => CANNOT_FAIL.has(call) || /::(AddRef|Release)$/.test(call);
 // Calls that hand out an object (or a string or handle): these fail a second time with
@@ -39,8 +40,11 @@ const HANDS_OUT = /^CoCreateInstance$|::(GetRootElement|GetFocusedElement|Create
 
 // The release calls whose own failure leaves something behind, and what it leaves: the
 // module has nothing better to do than go on.
+const tokenHandles = () => new Set(winsim.log().filter((e) => e.call === 'OpenProcessToken' && 'token' in e)
+  .map((e) => e.token));
 const KNOWN_EXCEPTIONS = [
-  { call: 'CloseHandle', is: () => true, left: { openProcessHandles: 1 } },
+  { call: 'CloseHandle', is: (e) => !tokenHandles().has(e.handle), left: { openProcessHandles: 1 } },
+  { call: 'CloseHandle', is: (e) => tokenHandles().has(e.handle), left: { openTokens: 1 } },
   { call: 'AttachThreadInput', is: (e) => e.attach === false, left: { threadAttachments: 1 } },
   { call: 'SystemParametersInfoW', left: { lockTimeoutNotRestored: 1 },
     is: (e) => e.action === SPI_SETFOREGROUNDLOCKTIMEOUT && e.value !== 0 },
@@ -100,6 +104,7 @@ const KEYS_OPENER = {
       + 'click it once and try again.',
     'Medistar lost the foreground before the patient number could be typed',
     'Medistar lost the foreground before the patient number could be confirmed',
+    'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent',
     keystrokeStep('Sending the Escape key'),
     keystrokeStep('Typing the patient number'),
     keystrokeStep('Sending the Enter key'),
@@ -119,8 +124,12 @@ const KEYS_OPENER = {
     GetWindowThreadProcessId: 'as GetForegroundWindow; an attempt without the target thread activates unattached',
     SystemParametersInfoW: 'a lock timeout that cannot be read is neither zeroed nor restored; zeroing is best effort',
     AttachThreadInput: 'the activation calls run without the attachment',
-    GetAsyncKeyState: 'ReleaseHeldModifiers cannot fail: a key that cannot be asked about gets no key-up',
-    SendInput: 'the key-ups of ReleaseHeldModifiers are not examined',
+    GetAsyncKeyState: 'a key that cannot be asked about reads as up: in the first look it gets no key-up and '
+      + 'the second look finds it down; in the second look it is taken as let go',
+    OpenProcess: 'the rights check that cannot be made does not stop the sequence',
+    OpenProcessToken: 'the rights check that cannot be made does not stop the sequence',
+    GetTokenInformation: 'the rights check that cannot be made does not stop the sequence',
+    IsValidSid: 'the rights check that cannot be made does not stop the sequence',
     CloseHandle: 'its result is not examined',
   },
 };

@@ -17,12 +17,13 @@ const KEYEVENTF_KEYUP = 0x2;
 const KEYEVENTF_UNICODE = 0x4;
 const VK_RETURN = 0x0d;
 
-// The numbers typed, one per Enter, from the key-downs that were inserted.
+// The numbers typed, one per Enter, from the key-downs that were inserted and not dropped
+// on their way to a program of higher rights.
 function numbersTyped() {
   let current = '';
   const out = [];
   for (const r of calls('input')) {
-    if (!r.inserted || r.dwFlags & KEYEVENTF_KEYUP) continue;
+    if (!r.inserted || r.dropped || r.dwFlags & KEYEVENTF_KEYUP) continue;
     if (r.dwFlags & KEYEVENTF_UNICODE) current += String.fromCharCode(r.wScan);
     else if (r.wVk === VK_RETURN) {
       out.push(current);

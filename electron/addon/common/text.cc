@@ -27,3 +27,10 @@ std::optional<std::string> WideToUtf8(const WideString& wide) {
   }
   return utf8;
 }
+
+bool ContainsControlCharacter(const WideString& text) {
+  for (WCHAR unit : text) {
+    if (unit <= 0x1F || unit == 0x7F) return true;
+  }
+  return false;
+}

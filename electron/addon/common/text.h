@@ -1,4 +1,5 @@
-// Conversions between the UTF-8 of JavaScript strings and the UTF-16 of Windows.
+// Conversions between the UTF-8 of JavaScript strings and the UTF-16 of Windows, and what
+// a text may hold before it is typed.
 #pragma once
 
 #include <optional>
@@ -14,3 +15,7 @@ using WideString = std::basic_string<WCHAR>;
 std::optional<WideString> Utf8ToWide(const std::string& utf8);
 // An unpaired surrogate becomes U+FFFD; empty when the system could not convert.
 std::optional<std::string> WideToUtf8(const WideString& wide);
+
+// Whether the text holds a C0 control character (U+0000 to U+001F) or U+007F: typed as
+// keys, a carriage return is Enter and a tab moves the focus.
+bool ContainsControlCharacter(const WideString& text);

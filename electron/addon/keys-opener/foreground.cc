@@ -1,20 +1,9 @@
 #include "keys-opener/foreground.h"
 
-#include <vector>
-
-#include "common/input_records.h"
-
 namespace {
 
 constexpr ULONGLONG kAttemptIntervalMs = 250;
 constexpr DWORD kPollIntervalMs = 50;
-
-// Generic and side-specific codes both: which of them a held key reports depends on how
-// it was pressed.
-constexpr WORD kModifierKeys[] = {
-    VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL,
-    VK_MENU,  VK_LMENU,  VK_RMENU,  VK_LWIN,    VK_RWIN,
-};
 
 // Owner of one AttachThreadInput(current, other, TRUE); detaches when it goes.
 // Attaching to no thread (0) or to the current thread itself is not tried.
@@ -112,15 +101,4 @@ bool ForceForeground(HWND window, DWORD processId) {
     }
     Sleep(kPollIntervalMs);
   }
-}
-
-void ReleaseHeldModifiers() {
-  std::vector<INPUT> keyUps;
-  for (WORD key : kModifierKeys) {
-    if (GetAsyncKeyState(key) < 0) keyUps.push_back(KeyboardRecord(key, 0, KEYEVENTF_KEYUP));
-  }
-  if (keyUps.empty()) return;
-  // Best effort: a key that stays down changes what the next keystrokes mean, but
-  // nothing better can be done about it here.
-  SendInput(static_cast<UINT>(keyUps.size()), keyUps.data(), sizeof(INPUT));
 }

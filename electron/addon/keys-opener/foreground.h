@@ -1,5 +1,4 @@
-// Bringing another program's window to the foreground, and letting go of modifier keys
-// before typing into it.
+// Bringing another program's window to the foreground.
 #pragma once
 
 #include "platform/windows_api.h"
@@ -13,7 +12,3 @@ constexpr ULONGLONG kForceForegroundLimitMs = 5000;
 // (true) or kForceForegroundLimitMs have passed (false). Leaves no thread attachment and
 // the foreground lock timeout as it found it.
 bool ForceForeground(HWND window, DWORD processId);
-
-// Sends a key-up for every Shift, Ctrl, Alt and Windows key that is down, in one
-// SendInput call; nothing when none is down.
-void ReleaseHeldModifiers();

@@ -93,6 +93,12 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   if (!patientNumber) {
     return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
   }
+  // A card reader's or scanner's line end typed as a key is Enter in Medistar, which then
+  // opens a patient before the number is complete.
+  if (ContainsControlCharacter(*patientNumber)) {
+    return QueueJob(env, new RefusedJob(env, "The patient number contains a control character - "
+                                             "nothing was sent"));
+  }
   // In line: two calls that overlap would otherwise mix their keystrokes in the one
   // input stream and their save and restore of the foreground lock timeout.
   const ULONGLONG longest = LongestKeysOpenMs(options, patientNumber->size());

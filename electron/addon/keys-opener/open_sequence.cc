@@ -1,5 +1,7 @@
 #include "keys-opener/open_sequence.h"
 
+#include "common/integrity.h"
+#include "common/modifier_keys.h"
 #include "keys-opener/foreground.h"
 #include "keys-opener/keystrokes.h"
 #include "medistar-window/medistar_window.h"
@@ -31,6 +33,12 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   if (processId == 0) return "Medistar window disappeared before it could be activated";
+  // Windows drops input to a program of higher rights without a word: told before
+  // anything is done to its window.
+  if (RunsWithHigherRights(processId)) {
+    return "Medistar runs with administrator rights and Velmora does not - start both with the "
+           "same rights. No key was sent.";
+  }
 
   if (IsIconic(window)) {
     ShowWindow(window, SW_RESTORE);
@@ -40,7 +48,9 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
     return "Medistar could not be brought to the foreground. Its window is open but stays "
            "deactivated - click it once and try again.";
   }
-  ReleaseHeldModifiers();
+  if (!ReleaseHeldModifiers()) {
+    return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
+  }
 
   for (int32_t press = 1; press <= options.escapeCount; ++press) {
     const KeystrokeResult sent = SendKeyPress(VK_ESCAPE);

@@ -1,7 +1,7 @@
 // winsim.node: the tests' handle on the simulated desktop. A scene is a plain object,
 // the log an array of plain objects:
 //
-//   reset({ startTick, processes: [{ id, image, canOpen, canQuery }],
+//   reset({ startTick, processes: [{ id, image, canOpen, canQuery, ... }],
 //           windows: [{ id, title, style, processId, threadId, visible, minimized,
 //                       parent (a child window's parent), topmost,
 //                       rect: { left, top, right, bottom } }],   // in z-order, top first

@@ -1,17 +1,20 @@
 // Where the parts of the simulated desktop beyond the windows plug into winsim.node.
 #include "platform/sim/control.h"
 #include "platform/sim/control_input.h"
+#include "platform/sim/control_tokens.h"
 #include "platform/sim/control_uia.h"
 
 namespace winsim::control {
 
 void ReadModuleScenes(const Napi::Object& scene, Desktop& desktop) {
   ReadInputScene(scene, desktop);
+  ReadTokenScene(scene, desktop);
   ReadUiaScene(scene, desktop);
 }
 
 void AddModuleAccounting(Napi::Object& out, Desktop& desktop) {
   AddInputAccounting(out, desktop);
+  AddTokenAccounting(out, desktop);
   AddUiaAccounting(out, desktop);
 }
 

@@ -11,7 +11,8 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
   desktop.inputRealDelayMs = static_cast<DWORD>(Int(scene, "inputRealDelayMs", 0));
   desktop.displayScalePercent = Int(scene, "displayScale", 100);
   for (auto [name, keys] : {std::pair{"keysDown", &desktop.keysDown},
-                            std::pair{"keysPressedEarlier", &desktop.keysPressedEarlier}}) {
+                            std::pair{"keysPressedEarlier", &desktop.keysPressedEarlier},
+                            std::pair{"keysHeldByUser", &desktop.keysHeldByUser}}) {
     Napi::Value list = scene.Get(name);
     if (!list.IsArray()) continue;
     Napi::Array array = list.As<Napi::Array>();
@@ -20,6 +21,7 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
       if (key.IsNumber()) keys->insert(key.As<Napi::Number>().Int32Value());
     }
   }
+  desktop.keysDown.insert(desktop.keysHeldByUser.begin(), desktop.keysHeldByUser.end());
   Napi::Value cursor = scene.Get("cursor");
   if (cursor.IsObject()) {
     const Napi::Object c = cursor.As<Napi::Object>();

@@ -1,7 +1,9 @@
 // winsim.node's share of the foreground, thread input, key state and synthesized input:
 //
 //   scene: { foreground: windowId (absent or 0: none), foregroundLockTimeout: 200000,
-//            keysDown: [0xA1, ...], cursor: { x, y },
+//            keysDown: [0xA1, ...],
+//            keysHeldByUser: [0xA2, ...],   // down, and down again after any key-up
+//            cursor: { x, y },
 //            inputRealDelayMs: 0,   // real pause after each SendInput, see desktop.h
 //            displayScale: 100,     // percent; an unaware thread's points are scaled by it
 //            windows: [{ ..., foregroundGrantedAfter: n,   // n refused SetForegroundWindow

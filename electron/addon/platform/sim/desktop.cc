@@ -36,7 +36,9 @@ void Desktop::Reset(ULONGLONG startTick) {
   triggers.clear();
   hangs.clear();
   ReleaseHeld();
+  currentProcess = Process();
   openProcessHandles.clear();
+  openTokens.clear();
   nextHandle = 0x1000;
   foregroundWindow = 0;
   foregroundRefusals.clear();
@@ -45,6 +47,7 @@ void Desktop::Reset(ULONGLONG startTick) {
   foregroundLockTimeout = sceneForegroundLockTimeout = 200000;
   keysDown.clear();
   keysPressedEarlier.clear();
+  keysHeldByUser.clear();
   cursor = POINT{0, 0};
   inputRealDelayMs = 0;
   inputListeners.clear();

@@ -87,11 +87,36 @@ struct Window {
   LONG left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The mandatory integrity level of a medium process, an ordinary user's program.
+constexpr DWORD kMediumIntegrity = 0x2000;
+
 struct Process {
   DWORD id = 0;
   std::u16string imagePath;
   bool canOpen = true;   // OpenProcess with PROCESS_QUERY_LIMITED_INFORMATION succeeds
   bool canQuery = true;  // QueryFullProcessImageNameW succeeds
+  // The last sub-authority of the token's integrity label.
+  DWORD integrity = kMediumIntegrity;
+  // OpenProcessToken fails with ERROR_ACCESS_DENIED. Unset: denied exactly when the
+  // process runs at a higher level than the current process, as an elevated program's
+  // token is to a program that is not.
+  std::optional<bool> tokenDenied;
+  // GetTokenInformation fails with this code (0: it succeeds).
+  DWORD tokenQueryError = 0;
+};
+
+// A process handle given out by OpenProcess, and the rights it was opened with.
+struct ProcessHandle {
+  DWORD processId = 0;
+  DWORD access = 0;
+};
+
+// A token handle given out by OpenProcessToken: whose token (0 for the current
+// process's own) and the rights it was opened with.
+struct TokenHandle {
+  DWORD processId = 0;
+  bool ofCurrentProcess = false;
+  DWORD access = 0;
 };
 
 class Desktop;
@@ -153,8 +178,12 @@ class WINSIM_EXPORT Desktop {
   uint64_t releases = 0;
   std::condition_variable_any heldChanged;
 
-  // Accounting: process handles given out by OpenProcess and not yet closed.
-  std::map<uintptr_t, DWORD> openProcessHandles;
+  // The process the modules run in (GetCurrentProcess); its id is not modelled.
+  Process currentProcess;
+
+  // Accounting: process and token handles given out and not yet closed.
+  std::map<uintptr_t, ProcessHandle> openProcessHandles;
+  std::map<uintptr_t, TokenHandle> openTokens;
   uintptr_t nextHandle = 0x1000;
 
   // ---- Foreground, thread input, keyboard and synthesized input (foreground.cc,
@@ -170,6 +199,7 @@ class WINSIM_EXPORT Desktop {
   DWORD sceneForegroundLockTimeout = 200000;  // the value the scene started with
   std::set<int> keysDown;                      // virtual-key codes held down
   std::set<int> keysPressedEarlier;            // up now, but pressed since the last query
+  std::set<int> keysHeldByUser;                // read as down again after any key-up
   POINT cursor{0, 0};
   // Real milliseconds SendInput waits after delivering, without the lock, so that the
   // input of two threads can interleave as it would on a live desktop.
@@ -222,6 +252,9 @@ WINSIM_EXPORT void SetThreadError(DWORD code);
 WINSIM_EXPORT DWORD ThreadError();
 // The calling thread's simulated thread id, without logging.
 WINSIM_EXPORT DWORD CurrentThreadId();
+
+// What GetCurrentProcess returns: a pseudo handle that stands for the calling process.
+inline HANDLE const kCurrentProcessHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
 inline HWND ToHwnd(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 inline uintptr_t FromHwnd(HWND window) { return reinterpret_cast<uintptr_t>(window); }

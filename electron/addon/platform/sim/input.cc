@@ -6,7 +6,11 @@
 // (and the element that took it, see ComDesktop::OnInput), for a mouse event the
 // top-level window under the cursor, its process and the cursor position. A scripted
 // failure inserts rule.result events (default 0) and leaves rule.error as the last
-// error, as a SendInput that UIPI or a desktop switch cuts short does.
+// error, as a SendInput that a desktop switch cuts short does.
+//
+// User Interface Privilege Isolation: an event whose target belongs to a process of a
+// higher integrity level than the current process is counted as inserted but never
+// reaches it ("dropped" in the log), and SendInput reports nothing of it, as on Windows.
 #include <chrono>
 #include <thread>
 
@@ -16,7 +20,21 @@ using winsim::Call;
 
 namespace {
 
-void LogRecord(winsim::Desktop& desktop, const INPUT& input, int index, bool inserted) {
+// Keys go to the foreground window, a mouse event to the top-level window under the
+// cursor, whichever program it belongs to.
+const winsim::Window* TargetOf(winsim::Desktop& desktop, const INPUT& input) {
+  return input.type == INPUT_MOUSE ? desktop.RootOf(desktop.WindowAt(desktop.cursor))
+                                   : desktop.FindWindow(winsim::ToHwnd(desktop.foregroundWindow));
+}
+
+bool DroppedByPrivilegeIsolation(winsim::Desktop& desktop, const winsim::Window* target) {
+  if (!target) return false;
+  const winsim::Process* owner = desktop.FindProcess(target->processId);
+  return owner && owner->integrity > desktop.currentProcess.integrity;
+}
+
+void LogRecord(winsim::Desktop& desktop, const INPUT& input, int index, bool inserted,
+               bool dropped) {
   winsim::LogEntry entry;
   entry.call = "input";
   entry.time = desktop.now;
@@ -40,11 +58,8 @@ void LogRecord(winsim::Desktop& desktop, const INPUT& input, int index, bool ins
   }
   f.emplace_back("inserted", inserted);
   if (inserted) {
-    // Keys go to the foreground window, a mouse event to the top-level window under the
-    // cursor, whichever program it belongs to.
-    const winsim::Window* target =
-        input.type == INPUT_MOUSE ? desktop.RootOf(desktop.WindowAt(desktop.cursor))
-                                  : desktop.FindWindow(winsim::ToHwnd(desktop.foregroundWindow));
+    const winsim::Window* target = TargetOf(desktop, input);
+    if (dropped) f.emplace_back("dropped", true);
     f.emplace_back("window", static_cast<uint64_t>(target ? target->id : 0));
     f.emplace_back("processId", target ? target->processId : 0u);
     if (input.type == INPUT_MOUSE) {
@@ -83,6 +98,8 @@ void Deliver(winsim::Desktop& desktop, const INPUT& input) {
     } else {
       desktop.keysDown.insert(left >= 0 ? left : key);
     }
+    // A key the user keeps pressed is down again at once: the keyboard repeats it.
+    for (int held : desktop.keysHeldByUser) desktop.keysDown.insert(held);
   }
   // A listener may register another; index so that the vector may grow meanwhile.
   for (size_t i = 0; i < desktop.inputListeners.size(); ++i) {
@@ -111,8 +128,10 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
   call.Result("inserted", insert);
   for (UINT i = 0; i < count; ++i) {
     const bool inserted = i < insert;
-    LogRecord(desktop, inputs[i], static_cast<int>(i), inserted);
-    if (inserted) Deliver(desktop, inputs[i]);
+    const bool dropped =
+        inserted && DroppedByPrivilegeIsolation(desktop, TargetOf(desktop, inputs[i]));
+    LogRecord(desktop, inputs[i], static_cast<int>(i), inserted, dropped);
+    if (inserted && !dropped) Deliver(desktop, inputs[i]);
   }
   const DWORD delay = desktop.inputRealDelayMs;
   call.Unlock();

@@ -20,7 +20,7 @@ HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD processId) {
   }
   const uintptr_t handle = desktop.nextHandle;
   desktop.nextHandle += 4;
-  desktop.openProcessHandles[handle] = processId;
+  desktop.openProcessHandles[handle] = winsim::ProcessHandle{processId, access};
   call.Result("handle", static_cast<uint64_t>(handle));
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -37,7 +37,7 @@ BOOL WINAPI QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name,
     winsim::SetThreadError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  winsim::Process* p = desktop.FindProcess(open->second);
+  winsim::Process* p = desktop.FindProcess(open->second.processId);
   if (!p || !p->canQuery) {
     winsim::SetThreadError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -60,7 +60,9 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
   winsim::Desktop& desktop = call.desktop();
   // A scripted failure still closes nothing: the handle stays counted as open.
   if (call.Fail()) return FALSE;
-  if (desktop.openProcessHandles.erase(value) == 0) {
+  // The pseudo handle of the current process may be closed and stays valid.
+  if (handle == winsim::kCurrentProcessHandle) return TRUE;
+  if (desktop.openProcessHandles.erase(value) == 0 && desktop.openTokens.erase(value) == 0) {
     winsim::SetThreadError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

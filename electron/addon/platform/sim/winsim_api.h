@@ -13,6 +13,8 @@
 
 using BOOL = int32_t;
 using BYTE = uint8_t;
+using UCHAR = uint8_t;
+using PUCHAR = UCHAR*;
 using WORD = uint16_t;
 using SHORT = int16_t;
 using USHORT = uint16_t;
@@ -40,6 +42,8 @@ using LPWORD = WORD*;
 using PVOID = void*;
 using LPVOID = void*;
 using HANDLE = void*;
+using PHANDLE = HANDLE*;
+using PSID = void*;
 using HLOCAL = void*;
 using va_list_ptr = void*;
 
@@ -150,6 +154,38 @@ WINSIM_EXPORT BOOL WINAPI SetCursorPos(int x, int y);
 // is not one of the five.
 WINSIM_EXPORT DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT context);
 
+// ---- Access tokens (advapi32; GetCurrentProcess is kernel32's) -------------------------
+
+struct SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+};
+
+// Followed in the same buffer by the SID that Label.Sid points to.
+struct TOKEN_MANDATORY_LABEL {
+  SID_AND_ATTRIBUTES Label;
+};
+
+enum TOKEN_INFORMATION_CLASS { TokenIntegrityLevel = 25 };
+
+static_assert(sizeof(TOKEN_MANDATORY_LABEL) == 16, "TOKEN_MANDATORY_LABEL is 16 bytes on x64");
+
+// A pseudo handle for the calling process; it needs no closing.
+WINSIM_EXPORT HANDLE WINAPI GetCurrentProcess();
+// The process handle needs PROCESS_QUERY_LIMITED_INFORMATION. On success the caller owns
+// *token and gives it back with CloseHandle; on failure *token is left as it was.
+WINSIM_EXPORT BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
+// TokenIntegrityLevel only, with a token opened for TOKEN_QUERY. *returnLength always
+// gets the size needed; a smaller buffer (a null one of size 0 included) fails with
+// ERROR_INSUFFICIENT_BUFFER, a misaligned one with ERROR_NOACCESS.
+WINSIM_EXPORT BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS infoClass,
+                                              LPVOID info, DWORD length, PDWORD returnLength);
+WINSIM_EXPORT BOOL WINAPI IsValidSid(PSID sid);
+// Pointers into the SID itself; what they point to is undefined for a SID that is not
+// valid or an index out of its range, as on Windows.
+WINSIM_EXPORT PUCHAR WINAPI GetSidSubAuthorityCount(PSID sid);
+WINSIM_EXPORT PDWORD WINAPI GetSidSubAuthority(PSID sid, DWORD index);
+
 // ---- kernel32 ----------------------------------------------------------------------------
 
 // A null handle with the last error set when the process is unknown or may not be opened.
@@ -159,6 +195,7 @@ WINSIM_EXPORT HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD proces
 // A path that does not fit with its terminator fails with ERROR_INSUFFICIENT_BUFFER.
 WINSIM_EXPORT BOOL WINAPI QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name,
                                                      PDWORD size);
+// Closes process and token handles alike; the current process's pseudo handle stays valid.
 WINSIM_EXPORT BOOL WINAPI CloseHandle(HANDLE handle);
 
 WINSIM_EXPORT DWORD WINAPI GetLastError();

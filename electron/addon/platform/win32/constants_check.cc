@@ -15,6 +15,11 @@ static_assert(sizeof(KEYBDINPUT) == 24, "KEYBDINPUT");
 static_assert(sizeof(MOUSEINPUT) == 32, "MOUSEINPUT");
 static_assert(offsetof(INPUT, ki) == 8, "INPUT::ki");
 static_assert(sizeof(POINT) == 8, "POINT");
+static_assert(TokenIntegrityLevel == 25, "TokenIntegrityLevel");
+static_assert(sizeof(TOKEN_MANDATORY_LABEL) == 16, "TOKEN_MANDATORY_LABEL");
+static_assert(offsetof(TOKEN_MANDATORY_LABEL, Label.Sid) == 0 &&
+                  offsetof(TOKEN_MANDATORY_LABEL, Label.Attributes) == 8,
+              "TOKEN_MANDATORY_LABEL::Label");
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4, "DWORD, LONG, ULONG");
 static_assert(sizeof(WCHAR) == 2, "WCHAR");
 static_assert(sizeof(LPARAM) == 8 && sizeof(ULONG_PTR) == 8, "LPARAM, ULONG_PTR");

@@ -1,0 +1,33 @@
+#include "common/modifier_keys.h"
+
+#include <vector>
+
+#include "common/input_records.h"
+#include "platform/windows_api.h"
+
+namespace {
+
+// Generic and side-specific codes both: which of them a held key reports depends on how
+// it was pressed.
+constexpr WORD kModifierKeys[] = {
+    VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL,
+    VK_MENU,  VK_LMENU,  VK_RMENU,  VK_LWIN,    VK_RWIN,
+};
+
+}  // namespace
+
+bool ReleaseHeldModifiers() {
+  std::vector<INPUT> keyUps;
+  for (WORD key : kModifierKeys) {
+    if (GetAsyncKeyState(key) < 0) keyUps.push_back(KeyboardRecord(key, 0, KEYEVENTF_KEYUP));
+  }
+  if (keyUps.empty()) return true;
+  const UINT count = static_cast<UINT>(keyUps.size());
+  if (SendInput(count, keyUps.data(), sizeof(INPUT)) != count) return false;
+  // Asked again: a key the user keeps pressed is down again at once, and a key-up that
+  // went to a program of higher rights changed nothing.
+  for (WORD key : kModifierKeys) {
+    if (GetAsyncKeyState(key) < 0) return false;
+  }
+  return true;
+}

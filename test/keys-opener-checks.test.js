@@ -1,0 +1,205 @@
+'use strict';
+// keys-opener on the simulated desktop: what it finds out before the first key, and how it
+// says so. Medistar with higher rights than Velmora, a patient number with a control
+// character, and modifier keys that stay down end the call before any key goes to
+// Medistar.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, winsim, calls, leftBehind, outcome } = require('./sim');
+const { numbersTyped } = require('./medistar-fixture');
+
+const keys = load('keys-opener');
+
+const WS_THICKFRAME = 0x00040000;
+const KEYEVENTF_KEYUP = 0x2;
+const KEYEVENTF_UNICODE = 0x4;
+const TOKEN_QUERY = 0x8;
+const PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+const VK = { Escape: 0x1b, Enter: 0x0d, Shift: 0x10, Control: 0x11, LControl: 0xa2, RShift: 0xa1,
+  LWin: 0x5b, RWin: 0x5c };
+const KEY_NAMES = Object.fromEntries(Object.entries(VK).map(([name, code]) => [code, name]));
+const LOW = 0x1000;
+const MEDIUM = 0x2000;
+const HIGH = 0x3000;
+const SYSTEM = 0x4000;
+
+const MEDISTAR = 1;  // process 100, thread 500
+const OTHER = 3;     // process 200, thread 600
+const MARKER = 'Praxis';
+const HIGHER_RIGHTS = 'Medistar runs with administrator rights and Velmora does not - start both with the '
+  + 'same rights. No key was sent.';
+const CONTROL_CHARACTER = 'The patient number contains a control character - nothing was sent';
+const MODIFIER_DOWN = 'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent';
+
+// Medistar behind another program.
+function scene({ medistar = {}, window = {}, velmora, ...rest } = {}) {
+  winsim.reset({
+    processes: [
+      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe', ...medistar },
+      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
+    ],
+    windows: [
+      { id: MEDISTAR, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500, style: WS_THICKFRAME,
+        ...window },
+      { id: OTHER, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
+    ],
+    foreground: OTHER,
+    velmora,
+    ...rest,
+  });
+}
+
+function keyName(r) {
+  if (r.dwFlags & KEYEVENTF_UNICODE) return JSON.stringify(String.fromCharCode(r.wScan));
+  return KEY_NAMES[r.wVk] ?? `vk ${r.wVk}`;
+}
+
+// One line per record: the key, down or up, and where it went, or that it was not
+// inserted or was dropped on its way.
+function keystrokes() {
+  return calls('input').map((r) => `${keyName(r)} ${r.dwFlags & KEYEVENTF_KEYUP ? 'up' : 'down'} `
+    + (!r.inserted ? 'not inserted' : r.dropped ? `dropped -> ${r.window}` : `-> ${r.window}`));
+}
+
+// What was done to Medistar's window or to the desktop's input.
+function actedOn() {
+  return calls('ShowWindow', 'SetForegroundWindow', 'BringWindowToTop', 'AttachThreadInput',
+    'SystemParametersInfoW', 'SendInput').map((e) => e.call);
+}
+
+test.afterEach(() => {
+  assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
+});
+
+test('Medistar with higher rights than Velmora: told before anything is done to its window', async (t) => {
+  const cases = [
+    { name: 'Medistar elevated, its token closed to Velmora', medistar: { integrity: HIGH } },
+    { name: 'Medistar elevated, its token readable', medistar: { integrity: HIGH, tokenDenied: false } },
+    { name: 'Medistar a system process, Velmora elevated', medistar: { integrity: SYSTEM },
+      velmora: { integrity: HIGH } },
+    { name: "Medistar's token may not be opened at Velmora's own level",
+      medistar: { integrity: MEDIUM, tokenDenied: true } },
+    { name: "Medistar's process may not be opened for the check",
+      failures: [{ call: 'OpenProcess', nth: 2, error: 5 }] },
+    { name: 'Medistar minimised: not even restored', medistar: { integrity: HIGH }, window: { minimized: true } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ medistar: c.medistar, window: c.window, velmora: c.velmora, failures: c.failures });
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { error: HIGHER_RIGHTS });
+      assert.deepEqual(actedOn(), []);
+      assert.deepEqual(calls('OpenProcess').map((e) => [e.processId, e.access]),
+        [[100, PROCESS_QUERY_LIMITED_INFORMATION], [100, PROCESS_QUERY_LIMITED_INFORMATION]],
+        'the search and the check each open Medistar for limited queries');
+    });
+  }
+});
+
+test('a rights check that finds nothing higher, or cannot be made, lets the sequence go on', async (t) => {
+  const cases = [
+    { name: 'both at the medium level' },
+    { name: 'both elevated', medistar: { integrity: HIGH }, velmora: { integrity: HIGH } },
+    { name: 'Medistar below Velmora', medistar: { integrity: LOW } },
+    { name: 'Velmora elevated, Medistar not', velmora: { integrity: HIGH } },
+    { name: "Medistar's token cannot be queried", medistar: { tokenQueryError: 87 } },
+    { name: "Medistar's process cannot be opened for another reason",
+      failures: [{ call: 'OpenProcess', nth: 2, error: 87 }] },
+    { name: "Medistar's token cannot be opened for another reason",
+      failures: [{ call: 'OpenProcessToken', nth: 1, error: 1450 }] },
+    { name: 'the size of the label is not told',
+      failures: [{ call: 'GetTokenInformation', nth: 1, error: 87 }] },
+    { name: 'the label comes without a valid SID', failures: [{ call: 'IsValidSid', nth: 1 }] },
+    { name: "Velmora's own token cannot be opened", velmora: { tokenDenied: true } },
+    { name: "Velmora's own token cannot be queried", velmora: { tokenQueryError: 5 } },
+    // What the check cannot see: Windows then drops every key without a word, and the
+    // call resolves with nothing typed.
+    { name: "Medistar elevated and readable, Velmora's own token unreadable: the keys are dropped",
+      medistar: { integrity: HIGH, tokenDenied: false }, velmora: { tokenQueryError: 5 }, dropped: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ medistar: c.medistar, velmora: c.velmora, failures: c.failures });
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { value: undefined });
+      if (c.dropped) {
+        assert.deepEqual(numbersTyped(), []);
+        assert.equal(keystrokes().every((k) => k.includes(`dropped -> ${MEDISTAR}`)), true, keystrokes().join('\n'));
+      } else {
+        assert.deepEqual(numbersTyped(), ['40213']);
+      }
+    });
+  }
+});
+
+test("the integrity label is asked for its size first, then read, for Medistar and then for Velmora", async () => {
+  scene({ medistar: { integrity: HIGH, tokenDenied: false }, velmora: { integrity: HIGH } });
+  await keys.openPatient(MARKER, '1');
+  const tokenCalls = calls('OpenProcessToken', 'GetTokenInformation', 'GetSidSubAuthority')
+    .map(({ call, handle, access, length, failed, returnLength, integrity, index }) => ({
+      call, handle, access, length, failed, returnLength, integrity, index,
+    }));
+  const current = -1;  // the pseudo handle of GetCurrentProcess
+  const opened = calls('OpenProcess').at(-1).handle;
+  const strip = (o) => Object.fromEntries(Object.entries(o).filter(([, v]) => v !== undefined));
+  assert.deepEqual(tokenCalls.map(strip), [
+    { call: 'OpenProcessToken', handle: opened, access: TOKEN_QUERY },
+    { call: 'GetTokenInformation', length: 0, returnLength: 28 },
+    { call: 'GetTokenInformation', length: 28, returnLength: 28, integrity: HIGH },
+    { call: 'GetSidSubAuthority', index: 0 },
+    { call: 'OpenProcessToken', handle: current, access: TOKEN_QUERY },
+    { call: 'GetTokenInformation', length: 0, returnLength: 28 },
+    { call: 'GetTokenInformation', length: 28, returnLength: 28, integrity: HIGH },
+    { call: 'GetSidSubAuthority', index: 0 },
+  ]);
+  assert.deepEqual(numbersTyped(), ['1']);
+});
+
+test('a patient number with a control character is refused before anything is done', async (t) => {
+  const refused = [
+    ['a carriage return, as a card reader ends its line', '402\r13'],
+    ['a line feed at the end', '40213\n'],
+    ['a tab', '402\t13'],
+    ['a NUL', '402\u000013'],
+    ['U+001F', '\u001f40213'],
+    ['DEL, U+007F', '40213\u007f'],
+  ];
+  for (const [name, number] of refused) {
+    await t.test(name, async () => {
+      scene();
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, number)), { error: CONTROL_CHARACTER });
+      // The arguments' conversion is all: no window searched, no process opened.
+      assert.deepEqual([...new Set(winsim.log().map((e) => e.call))], ['MultiByteToWideChar']);
+    });
+  }
+  const typed = [
+    ['U+0080, the first character past them', '402\u008013'],
+    ['a space', '402 13'],
+    ['ordinary digits', '40213'],
+  ];
+  for (const [name, number] of typed) {
+    await t.test(`${name} is typed`, async () => {
+      scene();
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, number)), { value: undefined });
+      assert.deepEqual(numbersTyped(), [number]);
+    });
+  }
+});
+
+test('modifier keys that are not let go end the call before the first Escape', async (t) => {
+  const cases = [
+    { name: 'the key-ups are refused', keysDown: [VK.LControl], failures: [{ call: 'SendInput', nth: 1, error: 5 }],
+      keys: ['Control up not inserted', 'LControl up not inserted'] },
+    { name: 'one of two key-ups goes in', keysDown: [VK.RShift], failures: [{ call: 'SendInput', nth: 1, result: 1 }],
+      keys: ['Shift up -> 1', 'RShift up not inserted'] },
+    { name: 'the user keeps Ctrl pressed', keysHeldByUser: [VK.LControl],
+      keys: ['Control up -> 1', 'LControl up -> 1'] },
+    { name: 'the user keeps the Windows key pressed', keysDown: [VK.RShift], keysHeldByUser: [VK.RWin],
+      keys: ['Shift up -> 1', 'RShift up -> 1', 'RWin up -> 1'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ keysDown: c.keysDown, keysHeldByUser: c.keysHeldByUser, failures: c.failures });
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { error: MODIFIER_DOWN });
+      assert.deepEqual(keystrokes(), c.keys);
+    });
+  }
+});
