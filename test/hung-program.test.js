@@ -2,12 +2,16 @@
 // An outside program that stops answering holds the running job of its module in a
 // system call. Once that job has been at work a minute longer than its own longest
 // regular time, a new call is turned away at once instead of waiting behind it; calls
-// already waiting keep their place and run in order when the held job ends.
+// already waiting keep their place and run in order when the held job ends. A call that
+// has gone stale meanwhile (a minute past the time it would have ended without the hang)
+// ends without a key.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, winsim, leftBehind, untilHeld } = require('./sim');
+const { load, winsim, leftBehind, untilHeld, outcome, calls } = require('./sim');
 const { xconcept, opened } = require('./uia-fixture');
 const { numbersTyped: typed } = require('./medistar-fixture');
+
+const STALE = 'Medistar did not respond in time - the patient number was not typed';
 
 // The outcome of a Promise as far as it is known now, after the microtasks that are due.
 function outcomeNow(promise) {
@@ -36,6 +40,10 @@ const cases = [
     // 25 after each of three digits, 200 before Enter.
     longestMs: 300 + 5000 + 2 * 60000 + 600 + 3 * 25 + 200,
     message: 'Medistar has not finished an earlier request; it may not be responding',
+    // The held call is a minute past its own longest time when it goes on: it sends no
+    // key. The two waiting calls are not, counted from their calls with the whole
+    // longest time of every call ahead of them.
+    outcomes: [{ error: STALE }, { value: undefined }, { value: undefined }],
     done: typed,
     end: () => winsim.release(),
   },
@@ -49,6 +57,7 @@ const cases = [
     // enabled, and the pauses after the restore and three clicks.
     longestMs: 65700 + 4 * 2000 + 300 + 3 * 200,
     message: 'x.concept has not finished an earlier request; it may not be responding',
+    outcomes: [{ value: undefined }, { value: undefined }, { value: undefined }],
     done: opened,
     end: () => winsim.advance(499),
   },
@@ -73,11 +82,105 @@ test('a call while the running job hangs: joins the line up to a minute past the
       assert.equal(winsim.held(), 1);
 
       c.end();
-      assert.deepEqual(await Promise.all([first, waiting, atTheEdge]), [undefined, undefined, undefined]);
-      assert.deepEqual(c.done(), ['111', '222', '333']);
+      const outcomes = await Promise.all([first, waiting, atTheEdge].map(outcome));
+      assert.deepEqual(outcomes, c.outcomes);
+      const done = ['111', '222', '333'].filter((n, i) => !outcomes[i].error);
+      assert.deepEqual(c.done(), done);
       assert.deepEqual(await c.call(m, '555'), undefined, 'with the held job gone, calls join again');
-      assert.deepEqual(c.done(), ['111', '222', '333', '555']);
+      assert.deepEqual(c.done(), [...done, '555']);
       assert.deepEqual(leftBehind(), {});
     });
   }
 });
+
+test('keys-opener: each call goes stale at its own deadline, the running one and the waiting ones', async (t) => {
+  // Called with the defaults and three digits, each call's longest regular time is
+  // 6575 ms: restore 300, activation 5000, Escape pauses 400 and 600, 3 x 25, 200 before
+  // Enter. Its deadline is its call time, plus the longest time of every call ahead of
+  // it, plus its own, plus a minute:
+  //   111, called at 0, runs:                            6575 + 60000 = 66575
+  //   222, called at 0 behind 111:                6575 + 6575 + 60000 = 73150
+  //   333, called at 10000 behind both:   10000 + 3 x 6575 + 60000 = 89725
+  // 111 hangs in the restore of Medistar's window until the given time; its keys follow
+  // 300 ms later and take 1275 ms up to Enter, as do those of a later call (whose window
+  // is restored by then). A call stale at its turn ends at once and does not even look
+  // for Medistar (null below); the next call's turn comes at that same moment.
+  const start = 1_000_000;
+  const cases = [
+    { releaseAt: 65000, keys: ['EE111R', 'EE222R', 'EE333R'], why: "111's Enter at its deadline" },
+    { releaseAt: 65001, keys: ['EE111', 'EE222R', 'EE333R'], why: "111's Enter after its deadline" },
+    { releaseAt: 66276, keys: ['', 'EE222R', 'EE333R'], why: "111's first key after its deadline" },
+    { releaseAt: 71576, keys: ['', 'EE222', 'EE333R'], why: "222's Enter after its deadline" },
+    { releaseAt: 72851, keys: ['', null, 'EE333R'], why: "222's turn after its deadline" },
+    { releaseAt: 88150, keys: ['', null, 'EE333R'], why: "333's Enter at its deadline" },
+    { releaseAt: 88151, keys: ['', null, 'EE333'], why: "333's Enter after its deadline" },
+    { releaseAt: 89426, keys: ['', null, null], why: "333's turn after its deadline" },
+  ];
+  const m = load('keys-opener');
+  for (const c of cases) {
+    await t.test(`the hang ends at ${c.releaseAt}: ${c.why}`, async (st) => {
+      st.after(() => winsim.release());
+      winsim.reset({
+        startTick: start,
+        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
+        windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true }],
+        foreground: 1,
+        hangs: [{ call: 'ShowWindow', nth: 1 }],
+      });
+      const promises = [m.openPatient('Praxis', '111')];
+      await untilHeld(1);
+      promises.push(m.openPatient('Praxis', '222'));
+      winsim.advance(10000);
+      promises.push(m.openPatient('Praxis', '333'));
+      winsim.advance(c.releaseAt - 10000);
+      winsim.release();
+      const outcomes = await Promise.all(promises.map(outcome));
+      assert.deepEqual(outcomes, c.keys.map((k) => (k?.endsWith('R') ? { value: undefined } : { error: STALE })));
+      assert.equal(keyDowns(), c.keys.join(''));
+      assert.equal(calls('EnumWindows').length, c.keys.filter((k) => k !== null).length);
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
+test('keys-opener: a running call that goes stale between two keys sends no further key', async (t) => {
+  // Alone in the line, the call's deadline is 6575 + 60000 ms after it. Medistar in
+  // front, so its keys start at once: Escape at 0, Escape at 400, the digits from 1000.
+  const cases = [
+    { name: 'the first Escape hangs past the deadline', hang: { call: 'SendInput', nth: 1, ms: 66576 }, keys: 'E' },
+    // The second digit goes in at 1025 + the hang; the third 25 ms later, Enter 225 ms
+    // after that.
+    { name: 'the second digit hangs, Enter comes at the deadline', hang: { call: 'SendInput', nth: 4, ms: 66575 - 1275 },
+      keys: 'EE123R', value: undefined },
+    { name: 'the second digit hangs, Enter would come after the deadline', hang: { call: 'SendInput', nth: 4, ms: 66576 - 1275 },
+      keys: 'EE123' },
+    { name: 'the second digit hangs, the third would come after the deadline', hang: { call: 'SendInput', nth: 4, ms: 66576 - 1050 },
+      keys: 'EE12' },
+  ];
+  const m = load('keys-opener');
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      st.after(() => winsim.release());
+      winsim.reset({
+        startTick: 0,
+        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
+        windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000 }],
+        foreground: 1,
+        hangs: [c.hang],
+      });
+      const promise = m.openPatient('Praxis', '123');
+      await untilHeld(1);
+      winsim.advance(c.hang.ms);
+      assert.deepEqual(await outcome(promise), 'value' in c ? { value: c.value } : { error: STALE });
+      assert.equal(keyDowns(), c.keys);
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
+// The keys that went in, one letter per key-down: E Escape, R Enter, the characters.
+function keyDowns() {
+  return calls('input').filter((r) => r.inserted && !(r.dwFlags & 0x2))
+    .map((r) => (r.wVk === 0x1b ? 'E' : r.wVk === 0x0d ? 'R' : String.fromCharCode(r.wScan)))
+    .join('');
+}

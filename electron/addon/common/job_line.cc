@@ -9,7 +9,8 @@
 
 namespace {
 
-// The margin beyond a job's longest regular time after which its program counts as hung.
+// The margin beyond a job's longest regular time after which its program counts as hung,
+// and beyond the longest regular time of a call after which it is stale.
 constexpr uint64_t kHangMarginMs = 60000;
 
 // Node-API refuses every call that could run JavaScript once an environment is being
@@ -37,6 +38,7 @@ class JobLine {
   // address identifies it for as long as the line can hear of it.
   struct Waiting {
     PromiseJob* job;
+    uint64_t longestRegularMs;
     // Brings the job back to its own JavaScript thread, the only place where it can be
     // handed to the pool.
     napi_threadsafe_function start = nullptr;
@@ -55,6 +57,8 @@ class JobLine {
 
   std::mutex mutex_;
   bool busy_ = false;
+  // The longest regular time of the job that holds the line (running or about to).
+  uint64_t holderLongestMs_ = 0;
   // The running job's work: whether it has begun, when, and its longest regular time.
   bool atWork_ = false;
   uint64_t atWorkSince_ = 0;
@@ -67,6 +71,7 @@ Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegul
   napi_value promise = job->Promise();
   if (promise == nullptr) return NoPromise(env, job);  // the job never runs
   Follow(job, longestRegularMs);
+  const uint64_t calledAt = GetTickCount64();
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (busy_) {
@@ -76,9 +81,12 @@ Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegul
         delete job;
         return Napi::Value(env, promise);
       }
+      uint64_t aheadMs = holderLongestMs_;
+      for (const Waiting* ahead : waiting_) aheadMs += ahead->longestRegularMs;
+      job->SetDeadline(calledAt + aheadMs + longestRegularMs + kHangMarginMs);
       // Made under the lock, so that the running job cannot finish in between and
       // leave this one waiting with nobody to start it.
-      auto* waiting = new Waiting{job};
+      auto* waiting = new Waiting{job, longestRegularMs};
       napi_value name = nullptr;
       napi_status made = napi_create_string_utf8(env, "generic", NAPI_AUTO_LENGTH, &name);
       if (made == napi_ok) {
@@ -98,6 +106,8 @@ Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegul
       return Napi::Value(env, promise);
     }
     busy_ = true;
+    holderLongestMs_ = longestRegularMs;
+    job->SetDeadline(calledAt + longestRegularMs + kHangMarginMs);
   }
   if (job->StartWork() != napi_ok) {
     // Never queued, so it never runs and must not hold up the calls after it.
@@ -133,11 +143,15 @@ void JobLine::Finished() {
   while (!waiting_.empty()) {
     Waiting* next = waiting_.front();
     waiting_.pop_front();
+    const uint64_t nextLongestMs = next->longestRegularMs;
     const napi_status called =
         napi_call_threadsafe_function(next->start, next->job, napi_tsfn_nonblocking);
     next->called = called == napi_ok;
     napi_release_threadsafe_function(next->start, napi_tsfn_release);
-    if (next->called) return;
+    if (next->called) {
+      holderLongestMs_ = nextLongestMs;
+      return;
+    }
     // The job's environment is shutting down: its start is gone with it (Finalize frees
     // the job), and the line moves on to the next one.
   }

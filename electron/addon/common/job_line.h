@@ -18,5 +18,13 @@
 // (the sum of its waits and pauses). While the running job has been at work a minute
 // longer than its own such time, the program is taken to hang: a new call does not join
 // the line, its Promise is rejected at once with stuckMessage.
+//
+// A job that joins is given its deadline (PromiseJob::SetDeadline): the time of the call,
+// plus the longest regular time of every job ahead of it (the running one and the
+// waiting ones, each whole), plus its own, plus a minute. By then the call would have
+// ended long ago had the program answered: it is stale, and its work must end without
+// acting. A job whose turn comes after its deadline is still started; its work finds
+// itself stale before it does anything. The line starts no timers of its own, so until
+// its turn the caller's Promise stays pending, as it does while the job ahead hangs.
 Napi::Value QueueJobInLine(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
                            const char* stuckMessage);

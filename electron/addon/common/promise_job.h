@@ -22,6 +22,7 @@
 
 #include <napi.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,12 @@ class PromiseJob : public Napi::AsyncWorker {
   // (before the completion is queued back to the JavaScript thread).
   void WhenWorkBegins(std::function<void()> begins) { workBegins_ = std::move(begins); }
   void WhenWorkEnds(std::function<void()> ended) { workEnded_ = std::move(ended); }
+
+  // The tick count (GetTickCount64) after which the call is stale: what it was asked for
+  // is too old to be done, and its work must not act any more. Set before the work is
+  // queued; a job whose caller sets none has no such limit.
+  void SetDeadline(uint64_t deadline) { deadline_ = deadline; }
+  uint64_t Deadline() const { return deadline_; }
 
   // Rejects the Promise with an Error carrying the message, when it is not settled yet
   // and the environment can still settle it. Settles at most once.
@@ -76,6 +83,7 @@ class PromiseJob : public Napi::AsyncWorker {
   napi_ref reject_ = nullptr;
   napi_value promise_ = nullptr;
   std::string failure_;
+  uint64_t deadline_ = UINT64_MAX;
   std::function<void()> workBegins_;
   std::function<void()> workEnded_;
 };

@@ -28,7 +28,7 @@ class KeysOpenJob : public PromiseJob {
 
  protected:
   void Execute() override {
-    const std::string message = RunKeysOpenSequence(marker_, patientNumber_, options_);
+    const std::string message = RunKeysOpenSequence(marker_, patientNumber_, options_, Deadline());
     if (!message.empty()) SetError(message);
   }
 

@@ -11,6 +11,12 @@ namespace {
 constexpr DWORD kAfterRestoreMs = 300;
 constexpr DWORD kBeforeEnterMs = 200;
 
+// The user asked for this patient long ago (Medistar or the call ahead of this one hung):
+// by now another patient may be on the screen and in the user's mind.
+constexpr char kStale[] = "Medistar did not respond in time - the patient number was not typed";
+
+bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
+
 }  // namespace
 
 ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumberUnits) {
@@ -21,7 +27,9 @@ ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumber
 }
 
 std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
-                                const KeysOpenOptions& options) {
+                                const KeysOpenOptions& options, ULONGLONG deadline) {
+  // Its turn came too late.
+  if (IsStale(deadline)) return kStale;
   const HWND window = FindMedistarWindow(TitleContainsMarker(marker));
   if (!window) {
     // The message matters more than the marker in it: one that cannot be converted is
@@ -53,6 +61,7 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
   }
 
   for (int32_t press = 1; press <= options.escapeCount; ++press) {
+    if (IsStale(deadline)) return kStale;
     const KeystrokeResult sent = SendKeyPress(VK_ESCAPE);
     if (!sent.succeeded) return KeystrokeFailureText("Sending the Escape key", sent.error);
     Sleep(static_cast<DWORD>(press < options.escapeCount ? options.escapeDelayMs
@@ -64,6 +73,7 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
     return "Medistar lost the foreground before the patient number could be typed";
   }
   for (WCHAR unit : patientNumber) {
+    if (IsStale(deadline)) return kStale;
     const KeystrokeResult sent = SendUnicodeUnit(unit);
     if (!sent.succeeded) return KeystrokeFailureText("Typing the patient number", sent.error);
     if (options.interKeyDelayMs != 0) Sleep(static_cast<DWORD>(options.interKeyDelayMs));
@@ -72,6 +82,7 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
   if (!ForegroundBelongsTo(processId)) {
     return "Medistar lost the foreground before the patient number could be confirmed";
   }
+  if (IsStale(deadline)) return kStale;
   const KeystrokeResult sent = SendKeyPress(VK_RETURN);
   if (!sent.succeeded) return KeystrokeFailureText("Sending the Enter key", sent.error);
   return std::string();

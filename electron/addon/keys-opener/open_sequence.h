@@ -21,6 +21,7 @@ struct KeysOpenOptions {
 ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumberUnits);
 
 // "" when Enter went out; otherwise the message of the first step that failed. Keys
-// already sent stay sent.
+// already sent stay sent. Past the deadline (a GetTickCount64 value) the call is stale:
+// nothing is begun and no further key is sent.
 std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
-                                const KeysOpenOptions& options);
+                                const KeysOpenOptions& options, ULONGLONG deadline);
