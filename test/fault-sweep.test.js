@@ -153,6 +153,7 @@ const UIA_OPENER = {
     'The patient number field did not take the keyboard focus',
     'x.concept lost the foreground while the patient number was typed - nothing was searched',
     'The patient number field does not show the number that was typed - nothing was searched',
+    'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent',
     'Search button (AutomationId 1000) not found',
     'Clicking the search button failed',
     'Confirm button (AutomationId 1) not found',
@@ -183,6 +184,13 @@ const UIA_OPENER = {
       + 'and is made again 150 ms later; a run that uses neither way goes on',
     'IUIAutomationElement::get_CurrentIsEnabled': 'a query that fails counts as enabled',
     SetThreadDpiAwarenessContext: 'the result of putting the old DPI awareness back is not examined',
+    GetAsyncKeyState: 'a key that cannot be asked about reads as up: in the first look it gets no key-up and '
+      + 'the second look finds it down; in the second look it is taken as let go',
+    OpenProcess: 'the rights check that cannot be made does not stop the run',
+    OpenProcessToken: 'the rights check that cannot be made does not stop the run',
+    GetTokenInformation: 'the rights check that cannot be made does not stop the run',
+    IsValidSid: 'the rights check that cannot be made does not stop the run',
+    CloseHandle: 'its result is not examined',
   },
 };
 

@@ -57,7 +57,10 @@ const cases = [
     // enabled, and the pauses after the restore and three clicks.
     longestMs: 65700 + 4 * 2000 + 300 + 3 * 200,
     message: 'x.concept has not finished an earlier request; it may not be responding',
-    outcomes: [{ value: undefined }, { value: undefined }, { value: undefined }],
+    // As with keys-opener: the held call is stale when x.concept answers, and nothing
+    // after the foreground request is done.
+    outcomes: [{ error: 'x.concept did not respond in time - the patient was not opened' }, { value: undefined },
+      { value: undefined }],
     done: opened,
     end: () => winsim.advance(499),
   },

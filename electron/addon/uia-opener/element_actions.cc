@@ -1,6 +1,7 @@
 #include "uia-opener/element_actions.h"
 
 #include "common/input_records.h"
+#include "common/modifier_keys.h"
 #include "platform/com_ptr.h"
 #include "platform/scoped_thread_dpi_awareness.h"
 #include "platform/unique_bstr.h"
@@ -50,23 +51,27 @@ bool BelongsTo(HWND window, DWORD owner) {
   return GetWindowThreadProcessId(window, &process) != 0 && process == owner;
 }
 
-bool ClickWithMouse(IUIAutomationElement* element, DWORD owner) {
+ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline) {
   // UI Automation gives the point in physical pixels, and a thread that is not DPI aware
   // has its points scaled: on a 150 % display the check and the click would land
   // elsewhere. Set for the point, the check, the cursor and the click alike.
   ScopedThreadDpiAwareness physicalPixels(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  if (!physicalPixels) return false;
+  if (!physicalPixels) return ClickOutcome::Failed;
   POINT point{0, 0};
   BOOL gotClickable = FALSE;
-  if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) return false;
+  if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) {
+    return ClickOutcome::Failed;
+  }
   // The click goes to whatever window lies at the point; one of another program lying
   // over x.concept would take it.
   const HWND under = WindowFromPoint(point);
-  if (!under || !BelongsTo(GetAncestor(under, GA_ROOT), owner)) return false;
-  if (!SetCursorPos(point.x, point.y)) return false;
+  if (!under || !BelongsTo(GetAncestor(under, GA_ROOT), owner)) return ClickOutcome::Failed;
+  if (!SetCursorPos(point.x, point.y)) return ClickOutcome::Failed;
+  if (IsStale(deadline)) return ClickOutcome::Stale;
   // No move or absolute flag: the click lands where the cursor now is.
   INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
-  return SendInput(2, click, static_cast<int>(sizeof(INPUT))) == 2;
+  if (SendInput(2, click, static_cast<int>(sizeof(INPUT))) != 2) return ClickOutcome::Failed;
+  return ClickOutcome::Clicked;
 }
 
 bool SendKey(WORD virtualKey, WORD scan, DWORD flags) {
@@ -81,11 +86,13 @@ bool SendCharacter(WCHAR unit) {
   return SendInput(2, character, static_cast<int>(sizeof(INPUT))) == 2;
 }
 
-bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString& text) {
+bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString& text,
+                            ULONGLONG deadline) {
   BOOL readOnly = TRUE;
   if (FAILED(pattern->get_CurrentIsReadOnly(&readOnly)) || readOnly) return false;
   UniqueBstr value(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
   if (!value) return false;
+  if (IsStale(deadline)) return false;
   return SUCCEEDED(pattern->SetValue(value.get()));
 }
 
@@ -106,12 +113,23 @@ bool HasKeyboardFocus(IUIAutomation* automation, IUIAutomationElement* element) 
 // into another field at any moment, and keys that went elsewhere left the field as it
 // was. A key-up goes out regardless, so that no key is left down.
 WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
-                      const WideString& text, DWORD owner) {
+                      const WideString& text, DWORD owner, ULONGLONG deadline) {
   if (!OwnerInForeground(owner)) return WriteOutcome::ForegroundLost;
   if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
+  // Asked after the tests, each of which may have hung.
+  if (IsStale(deadline)) return WriteOutcome::Stale;
+  // With Alt or Shift held, Ctrl+A and the digits are other shortcuts. Released after
+  // the test, so that the key-ups go to x.concept as well.
+  if (!ReleaseHeldModifiers()) return WriteOutcome::ModifierHeld;
+  // A stale call ends at the next key as the one that lost the field does, but with its
+  // own message.
+  bool stale = false;
   const auto stillInField = [&] {
-    return OwnerInForeground(owner) && HasKeyboardFocus(automation, element);
+    const bool inField = OwnerInForeground(owner) && HasKeyboardFocus(automation, element);
+    stale = IsStale(deadline);
+    return inField && !stale;
   };
+  const auto lostOutcome = [&] { return stale ? WriteOutcome::Stale : WriteOutcome::LostWhileTyping; };
   // All four select-all events go out even when one is refused, so that Ctrl is not
   // left down; but typing into a field whose old content was not selected would add
   // to it, so a refused select-all types nothing.
@@ -125,13 +143,13 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   }
   selected = SendKey(control, 0, KEYEVENTF_KEYUP) && selected;
   if (!selected) return WriteOutcome::KeystrokeRefused;
-  if (lost) return WriteOutcome::LostWhileTyping;
+  if (lost) return lostOutcome();
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
-    if (!stillInField()) return WriteOutcome::LostWhileTyping;
+    if (!stillInField()) return lostOutcome();
     if (!SendCharacter(unit)) return WriteOutcome::KeystrokeRefused;
   }
-  return stillInField() ? WriteOutcome::Written : WriteOutcome::LostWhileTyping;
+  return stillInField() ? WriteOutcome::Written : lostOutcome();
 }
 
 bool IsSpace(WCHAR c) {
@@ -161,30 +179,47 @@ bool Shows(IUIAutomationValuePattern* pattern, const WideString& text) {
 
 }  // namespace
 
-bool ClickElement(IUIAutomationElement* element, DWORD owner) {
+bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
+
+ClickOutcome ClickElement(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline) {
   // x.concept may enable a button a moment after showing it. A disabled button ignores a
   // mouse click while SendInput reports the click as sent: a search that did not run
   // would be followed by a confirmation of whatever the list showed before.
-  if (!WaitForElement(kEnabledWaitMs, [&] { return ReportsEnabled(element); })) return false;
+  if (!WaitForElement(kEnabledWaitMs, [&] { return ReportsEnabled(element); })) {
+    return ClickOutcome::Failed;
+  }
+  // Each UI Automation call into an x.concept that stopped answering may take its 20 s.
+  bool stale = false;
+  const auto act = [&](auto way) {
+    stale = IsStale(deadline);
+    return stale ? S_OK : way();
+  };
   Activation activation = WithPattern<IUIAutomationInvokePattern>(
       element, UIA_InvokePatternId, IID_IUIAutomationInvokePattern,
-      [](IUIAutomationInvokePattern* pattern) { return pattern->Invoke(); });
+      [&](IUIAutomationInvokePattern* pattern) { return act([&] { return pattern->Invoke(); }); });
   if (activation == Activation::NotDone) {
     activation = WithPattern<IUIAutomationLegacyIAccessiblePattern>(
         element, UIA_LegacyIAccessiblePatternId, IID_IUIAutomationLegacyIAccessiblePattern,
-        [](IUIAutomationLegacyIAccessiblePattern* pattern) { return pattern->DoDefaultAction(); });
+        [&](IUIAutomationLegacyIAccessiblePattern* pattern) {
+          return act([&] { return pattern->DoDefaultAction(); });
+        });
   }
   if (activation == Activation::NotDone) {
     activation = WithPattern<IUIAutomationExpandCollapsePattern>(
         element, UIA_ExpandCollapsePatternId, IID_IUIAutomationExpandCollapsePattern,
-        [](IUIAutomationExpandCollapsePattern* pattern) { return pattern->Expand(); });
+        [&](IUIAutomationExpandCollapsePattern* pattern) {
+          return act([&] { return pattern->Expand(); });
+        });
   }
-  if (activation != Activation::NotDone) return activation == Activation::Done;
-  return ClickWithMouse(element, owner);
+  if (stale) return ClickOutcome::Stale;
+  if (activation == Activation::Done) return ClickOutcome::Clicked;
+  if (activation == Activation::Disabled) return ClickOutcome::Failed;
+  return ClickWithMouse(element, owner, deadline);
 }
 
 WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
-                            const WideString& text, DWORD owner) {
+                            const WideString& text, DWORD owner, ULONGLONG deadline) {
+  if (IsStale(deadline)) return WriteOutcome::Stale;
   // Its result is not examined: whether the focus moved is asked before any key is sent.
   element->SetFocus();
   // Asked once and held: the same pattern writes the number and reads it back.
@@ -193,8 +228,9 @@ WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* ele
                                           value.put_void()))) {
     value.reset();
   }
-  if (!value || !SetThroughValuePattern(value.get(), text)) {
-    const WriteOutcome typed = TypeText(automation, element, text, owner);
+  if (!value || !SetThroughValuePattern(value.get(), text, deadline)) {
+    if (IsStale(deadline)) return WriteOutcome::Stale;
+    const WriteOutcome typed = TypeText(automation, element, text, owner, deadline);
     if (typed != WriteOutcome::Written) return typed;
   }
   // Without a Value pattern nothing can be read back; the tests around each key are all
