@@ -19,6 +19,7 @@ const WS_THICKFRAME = 0x00040000;
 const KEYEVENTF_KEYUP = 0x2;
 const KEYEVENTF_UNICODE = 0x4;
 const SPI_SETFOREGROUNDLOCKTIMEOUT = 0x2001;
+const DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 = -4;
 const MODIFIER_KEYS = new Set([0x10, 0xa0, 0xa1, 0x11, 0xa2, 0xa3, 0x12, 0xa4, 0xa5, 0x5b, 0x5c]);
 // The last error that every failed call leaves: ERROR_NO_SYSTEM_RESOURCES.
 const FAILURE_ERROR = 1450;
@@ -35,7 +36,7 @@ const CANNOT_FAIL = new Set([
 const cannotFail = (call) => CANNOT_FAIL.has(call) || /::(AddRef|Release)$/.test(call);
 // Calls that hand out an object (or a string or handle): these fail a second time with
 // S_OK and nothing handed out, a breach of COM's contract that must not be dereferenced.
-const HANDS_OUT = /^CoCreateInstance$|::(GetRootElement|GetFocusedElement|CreatePropertyCondition|CreatePropertyConditionEx|FindFirst|FindAll|GetElement|GetCurrentPatternAs|get_CurrentName|get_CurrentNativeWindowHandle)$/;
+const HANDS_OUT = /^CoCreateInstance$|::(GetRootElement|GetFocusedElement|CreatePropertyCondition|CreatePropertyConditionEx|FindFirst|FindAll|GetElement|GetCurrentPatternAs|get_CurrentName|get_CurrentNativeWindowHandle|get_CurrentValue)$/;
 
 // The release calls whose own failure leaves something behind, and what it leaves: the
 // module has nothing better to do than go on.
@@ -48,6 +49,8 @@ const KNOWN_EXCEPTIONS = [
   { call: 'AttachThreadInput', is: (e) => e.attach === false, left: { threadAttachments: 1 } },
   { call: 'SystemParametersInfoW', left: { lockTimeoutNotRestored: 1 },
     is: (e) => e.action === SPI_SETFOREGROUNDLOCKTIMEOUT && e.value !== 0 },
+  { call: 'SetThreadDpiAwarenessContext', left: { dpiAwarenessNotRestored: 1 },
+    is: (e) => e.context !== DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 },
 ];
 
 const MEDISTAR_TITLE = 'T1 Müller, Anna - MEDISTAR Praxis Dr. Sommer';
@@ -155,6 +158,9 @@ const UIA_OPENER = {
     'Writing the patient number failed',
     'x.concept lost the foreground before the patient number could be typed',
     'The patient number field did not take the keyboard focus',
+    'x.concept lost the foreground while the patient number was typed - nothing was searched',
+    'The patient number field does not show the number that was typed - nothing was searched',
+    'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent',
     'Search button (AutomationId 1000) not found',
     'Clicking the search button failed',
     'Confirm button (AutomationId 1) not found',
@@ -180,8 +186,18 @@ const UIA_OPENER = {
     'IUIAutomationElement::GetCurrentPatternAs': 'a field without the Value pattern is typed into',
     'IUIAutomationValuePattern::get_CurrentIsReadOnly': 'a field whose state cannot be read is typed into',
     'IUIAutomationValuePattern::SetValue': 'a value that cannot be set is typed instead',
-    GetWindowThreadProcessId: 'x.concept\'s process is asked for by the keystroke and mouse ways alone, '
-      + 'which act on nothing without it; a run that uses neither goes on',
+    GetWindowThreadProcessId: 'x.concept\'s process is asked for by the keystroke and mouse ways, which act on '
+      + 'nothing without it, and for each candidate of the patient search dialog, whose attempt then finds nothing '
+      + 'and is made again 150 ms later; a run that uses neither way goes on',
+    'IUIAutomationElement::get_CurrentIsEnabled': 'a query that fails counts as enabled',
+    SetThreadDpiAwarenessContext: 'the result of putting the old DPI awareness back is not examined',
+    GetAsyncKeyState: 'a key that cannot be asked about reads as up: in the first look it gets no key-up and '
+      + 'the second look finds it down; in the second look it is taken as let go',
+    OpenProcess: 'the rights check that cannot be made does not stop the run',
+    OpenProcessToken: 'the rights check that cannot be made does not stop the run',
+    GetTokenInformation: 'the rights check that cannot be made does not stop the run',
+    IsValidSid: 'the rights check that cannot be made does not stop the run',
+    CloseHandle: 'its result is not examined',
   },
 };
 

@@ -50,14 +50,17 @@ const cases = [
   {
     module: 'uia-opener',
     // x.concept holds the foreground request for a while, then answers.
-    scene: () => ({ ...xconcept(), hangs: [{ call: 'SetForegroundWindow', nth: 1, ms: 66600 + 60000 + 500 }] }),
+    scene: () => ({ ...xconcept(), hangs: [{ call: 'SetForegroundWindow', nth: 1, ms: 74600 + 60000 + 500 }] }),
     first: (m) => m.openPatient('x.concept', '111'),
     call: (m, number) => m.openPatient('x.concept', number),
-    // The waits of the longest path, 65700, and the pauses after the restore and three
-    // clicks.
-    longestMs: 65700 + 300 + 3 * 200,
+    // The waits of the longest path, 65700, the waits of the four clicked controls to be
+    // enabled, and the pauses after the restore and three clicks.
+    longestMs: 65700 + 4 * 2000 + 300 + 3 * 200,
     message: 'x.concept has not finished an earlier request; it may not be responding',
-    outcomes: [{ value: undefined }, { value: undefined }, { value: undefined }],
+    // As with keys-opener: the held call is stale when x.concept answers, and nothing
+    // after the foreground request is done.
+    outcomes: [{ error: 'x.concept did not respond in time - the patient was not opened' }, { value: undefined },
+      { value: undefined }],
     done: opened,
     end: () => winsim.advance(499),
   },

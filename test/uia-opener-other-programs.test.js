@@ -18,6 +18,7 @@ const OTHER_PROCESS = 9;
 const SEARCH_POINT = { x: 400, y: 300 };  // inside the dialog's window
 const LOST_FOREGROUND = 'x.concept lost the foreground before the patient number could be typed';
 const NO_FOCUS = 'The patient number field did not take the keyboard focus';
+const LOST_WHILE_TYPED = 'x.concept lost the foreground while the patient number was typed - nothing was searched';
 
 test.afterEach(() => {
   assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
@@ -76,8 +77,9 @@ test('the number is typed only into x.concept in the foreground, into the focuse
       assert.equal(outcome.error, c.error);
       if (c.typed) {
         assert.deepEqual(opened(), ['12']);
+        // Before the select-all, after its Ctrl, before each digit and after the last.
         assert.deepEqual(calls('IUIAutomation::CompareElements').map(({ first, second, same }) =>
-          ({ first, second, same })), [{ first: 'number', second: 'number', same: true }]);
+          ({ first, second, same })), Array(5).fill({ first: 'number', second: 'number', same: true }));
         assert.deepEqual([...new Set(keyTargets())], [`number@${DIALOG}`]);
         return;
       }
@@ -117,10 +119,19 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
       } },
     { name: 'a point outside every window', clicked: false,
       scene: (s) => { node(s, 'search').point = { x: 5000, y: 5000 }; } },
+    // The first two tell x.concept's process and the dialog's.
     { name: "the window's process cannot be told", clicked: false,
-      scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', nth: 2 }]; } },
+      scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', nth: 3 }]; } },
+    // Without x.concept's process no window of its own is taken for the dialog: here the
+    // patient search is a pane of the main window.
     { name: "x.concept's process is not known", clicked: false,
-      scene: (s) => { s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }]; } },
+      scene: (s) => {
+        const dialog = s.uia.pop();
+        delete dialog.window;
+        s.windows = s.windows.filter((w) => w.id !== DIALOG);
+        s.uia[0].children.push({ ...dialog, name: 'Patient suchen', hidden: false });
+        s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
+      } },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -143,8 +154,9 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
 });
 
 test('where input lands when the desktop changes after the checks', async (t) => {
-  // Nothing can close that gap; the simulated desktop sends the input where Windows would.
-  await t.test('keys go to the focus of whatever window is in the foreground', async (t2) => {
+  // Nothing can close the gap between the last test and a key; the simulated desktop
+  // sends the input where Windows would, and the test after the key ends the run.
+  await t.test('a key goes to the focus of whatever window is in the foreground', async (t2) => {
     const cases = [
       { name: 'another program', foreground: EDITOR, target: `editorText@${EDITOR}` },
       { name: 'none', foreground: 0, target: '-@0' },
@@ -154,11 +166,12 @@ test('where input lands when the desktop changes after the checks', async (t) =>
         const scene = typedScene();
         scene.events = [{ before: 'SendInput', nth: 1, do: 'setForeground', window: c.foreground }];
         const outcome = await run(opener, scene, 'x.concept', '12');
-        assert.equal(outcome.error, undefined);
+        assert.equal(outcome.error, LOST_WHILE_TYPED);
+        // The Ctrl of the select-all, and its release: no A, no digit.
         assert.deepEqual([...new Set(keyTargets())], [c.target]);
-        assert.equal(calls('input').length, 8);
-        // The field kept what it held: x.concept searched for that.
-        assert.deepEqual(opened(), ['']);
+        assert.deepEqual(calls('input').map(({ wVk, dwFlags }) => [wVk, dwFlags]), [[0x11, 0], [0x11, 2]]);
+        assert.deepEqual(activated(), ['toolbutton']);
+        assert.deepEqual(opened(), []);
       });
     }
   });
@@ -246,5 +259,109 @@ test('an activation that UI Automation stopped waiting for is not repeated', asy
       const next = log.slice(log.indexOf(last) + 1).find((e) => e.call.includes('::'));
       assert.equal(next.t - last.t, c.returnsAfter);
     });
+  }
+});
+
+test("another program's \"Patient suchen\" window is never written to or activated", async (t) => {
+  const HELP = 0x600;
+  // A help viewer titled like the dialog, with controls of the same automation ids: a
+  // number field, a search and a confirm button that would open a patient.
+  const help = () => ({
+    window: { id: HELP, title: 'Patient suchen - Hilfe', processId: OTHER_PROCESS, threadId: 90,
+      rect: { left: 0, top: 0, right: 800, bottom: 600 } },
+    node: { id: 'help', window: HELP, children: [
+      { id: 'helpNumber', automationId: '1013', patterns: ['value'], value: 'Hilfe', point: { x: 10, y: 10 } },
+      { id: 'helpSearch', automationId: '1000', patterns: ['invoke'], point: { x: 20, y: 20 } },
+      { id: 'helpConfirm', automationId: '1', patterns: ['invoke'], onActivate: [{ do: 'openPatient', field: 'helpNumber' }] },
+    ] },
+  });
+  // x.concept's patient search as a pane of its main window instead of a window of its own.
+  const paneInMain = (s) => {
+    const dialog = s.uia.find((n) => n.id === 'dialog');
+    s.uia = s.uia.filter((n) => n !== dialog);
+    s.windows = s.windows.filter((w) => w.id !== DIALOG);
+    delete dialog.window;
+    s.uia[0].children.push({ ...dialog, name: 'Patient suchen', hidden: false });
+  };
+  const cases = [
+    { name: 'above x.concept, before its dialog opens', place: 'above', opened: ['12345'] },
+    { name: "below x.concept's dialog", place: 'below', opened: ['12345'] },
+    { name: "instead of x.concept's dialog, which is a pane of its main window", place: 'above',
+      scene: paneInMain, opened: ['12345'] },
+    { name: 'instead of a dialog that x.concept never shows', place: 'above',
+      scene: (s) => { node(s, 'toolbutton').onActivate = []; },
+      error: "'Weitere Suchmoeglichkeiten' not found in the patient search dialog", opened: [] },
+  ];
+  const helpIds = ['help', 'helpNumber', 'helpSearch', 'helpConfirm'];
+  // Telling the window's process takes the element and its handle; nothing else may reach it.
+  const looked = new Set(['IUIAutomationElementArray::GetElement', 'IUIAutomationElement::get_CurrentNativeWindowHandle',
+    'IUIAutomationElement::AddRef',
+    'IUIAutomationElement::Release']);
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = xconcept();
+      c.scene?.(scene);
+      const { window, node: helpNode } = help();
+      if (c.place === 'above') {
+        scene.windows.unshift(window);
+        scene.uia.unshift(helpNode);
+      } else {
+        scene.windows.push(window);
+        scene.uia.push(helpNode);
+      }
+      const outcome = await run(opener, scene);
+      assert.equal(outcome.error, c.error);
+      assert.deepEqual(opened(), c.opened);
+      const touched = winsim.log().filter((e) => (helpIds.includes(e.element) || helpIds.includes(e.object))
+        && !looked.has(e.call));
+      assert.deepEqual(touched.map((e) => `${e.call} ${e.element ?? e.object}`), []);
+      assert.equal(calls('input').some((e) => e.window === HELP), false);
+      assert.equal(calls('SetForegroundWindow').some((e) => e.window === HELP), false);
+      // The help window was a candidate: its process was asked for and compared.
+      assert.ok(calls('GetWindowThreadProcessId').some((e) => e.window === HELP));
+    });
+  }
+});
+
+test('the foreground or the focus moving at any point of the typing ends the run before the search', async (t) => {
+  // SendInput calls of the number '12': 1 Ctrl down, 2 A down, 3 A up, 4 Ctrl up, 5 and 6
+  // the digits. A test of the foreground and the focus (GetForegroundWindow) comes before
+  // the first, after the first and before each digit, and after the last: 1 to 5.
+  // `sent`: the SendInput calls made in all; `astray`: the key-downs that went elsewhere.
+  const points = [
+    { at: 'SendInput', nth: 1, sent: 2, astray: 1 },
+    { at: 'SendInput', nth: 2, sent: 4, astray: 1 },
+    { at: 'SendInput', nth: 3, sent: 4, astray: 0 },
+    { at: 'SendInput', nth: 4, sent: 4, astray: 0 },
+    { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
+    { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
+    { at: 'GetForegroundWindow', nth: 1, sent: 0, astray: 0, before: true },
+    { at: 'GetForegroundWindow', nth: 2, sent: 2, astray: 0 },
+    { at: 'GetForegroundWindow', nth: 3, sent: 4, astray: 0 },
+    { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
+    { at: 'GetForegroundWindow', nth: 5, sent: 6, astray: 0 },
+  ];
+  const moves = [
+    { name: 'the foreground to another program', event: { do: 'setForeground', window: EDITOR },
+      before: LOST_FOREGROUND },
+    { name: 'the focus to another field of the dialog', event: { do: 'focusElement', element: 'name' },
+      before: NO_FOCUS },
+  ];
+  for (const move of moves) {
+    for (const p of points) {
+      await t.test(`${move.name}, before ${p.at} #${p.nth}`, async () => {
+        const scene = typedScene();
+        node(scene, 'dialog').children.push({ id: 'name', automationId: '1012' });
+        node(scene, 'number').value = 'old';
+        scene.events = [{ before: p.at, nth: p.nth, ...move.event }];
+        const outcome = await run(opener, scene, 'x.concept', '12');
+        assert.equal(outcome.error, p.before ? move.before : LOST_WHILE_TYPED);
+        assert.equal(calls('SendInput').length, p.sent);
+        const downs = calls('input').filter((r) => r.type === 1 && !(r.dwFlags & 2));
+        assert.equal(downs.filter((r) => r.element !== 'number').length, p.astray);
+        assert.deepEqual(activated(), ['toolbutton']);
+        assert.deepEqual(opened(), []);
+      });
+    }
   }
 });

@@ -154,7 +154,8 @@ test('every failing step ends the run with its own message', async (t) => {
 
 test('the polling rule of the waits', async (t) => {
   const START = 1000;
-  const attempts = () => calls('IUIAutomationElement::FindAll').map((e) => e.t - START);
+  const attempts = () => calls('IUIAutomationElement::FindAll')
+    .filter((e) => e.condition === "name contains (any case) 'x.concept'").map((e) => e.t - START);
   const hidden = (s) => { node(s, 'main').hidden = true; };
   const cases = [
     { name: 'found at the first attempt, made at once', scene: () => {}, attempts: [0] },
@@ -381,9 +382,12 @@ test('a main window whose handle cannot be read is not brought to the front', as
   // The first read (by the search) works, the second (bringing it to the front) fails.
   scene.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
   const outcome = await run(opener, scene);
-  assert.equal(outcome.error, undefined);
+  // Nor is the dialog's window taken, whose process cannot be compared with x.concept's:
+  // the main window, which holds no number field, serves.
+  assert.equal(outcome.error, "'Weitere Suchmoeglichkeiten' not found in the patient search dialog");
   assert.deepEqual(calls('SetForegroundWindow', 'IsIconic', 'ShowWindow'), []);
-  assert.deepEqual(opened(), ['12345']);
+  assert.deepEqual(activated(), ['toolbutton']);
+  assert.deepEqual(opened(), []);
 });
 
 test('a refused foreground does not stop the run', async () => {

@@ -1,27 +1,48 @@
 #include "uia-opener/element_actions.h"
 
 #include "common/input_records.h"
+#include "common/modifier_keys.h"
 #include "platform/com_ptr.h"
+#include "platform/scoped_thread_dpi_awareness.h"
 #include "platform/unique_bstr.h"
+#include "uia-opener/element_search.h"
 
 namespace {
 
-// Runs act on the element's pattern when the element offers it; false when it does not
-// or when act reports failure.
-template <typename Pattern, typename Act>
-bool WithPattern(IUIAutomationElement* element, PATTERNID patternId, REFIID iid, Act act) {
-  ComPtr<Pattern> pattern;
-  if (FAILED(element->GetCurrentPatternAs(patternId, iid, pattern.put_void())) || !pattern) {
-    return false;
-  }
-  return act(pattern.get());
-}
+// How long a control that x.concept shows disabled is waited for (polled every 150 ms).
+constexpr ULONGLONG kEnabledWaitMs = 2000;
+
+enum class Activation {
+  Done,
+  NotDone,   // this way did not work; the next may
+  Disabled,  // the control refused as not enabled: no other way may work on it either
+};
 
 // UI Automation stops waiting for the provider after its transaction timeout while the
 // provider carries on, as a button that opens a modal dialog does: the element has been
 // activated, and activating it once more by another way would do it twice.
-bool Activated(HRESULT result) {
-  return SUCCEEDED(result) || result == static_cast<HRESULT>(UIA_E_TIMEOUT);
+Activation Judge(HRESULT result) {
+  if (SUCCEEDED(result) || result == static_cast<HRESULT>(UIA_E_TIMEOUT)) return Activation::Done;
+  if (result == static_cast<HRESULT>(UIA_E_ELEMENTNOTENABLED)) return Activation::Disabled;
+  return Activation::NotDone;
+}
+
+// Runs act on the element's pattern when the element offers it; NotDone when it does not.
+template <typename Pattern, typename Act>
+Activation WithPattern(IUIAutomationElement* element, PATTERNID patternId, REFIID iid, Act act) {
+  ComPtr<Pattern> pattern;
+  if (FAILED(element->GetCurrentPatternAs(patternId, iid, pattern.put_void())) || !pattern) {
+    return Activation::NotDone;
+  }
+  return Judge(act(pattern.get()));
+}
+
+// A query that fails tells nothing, and counts as enabled: the activation itself is
+// refused if the control is not.
+bool ReportsEnabled(IUIAutomationElement* element) {
+  BOOL enabled = TRUE;
+  if (FAILED(element->get_CurrentIsEnabled(&enabled))) return true;
+  return enabled != FALSE;
 }
 
 bool BelongsTo(HWND window, DWORD owner) {
@@ -30,18 +51,27 @@ bool BelongsTo(HWND window, DWORD owner) {
   return GetWindowThreadProcessId(window, &process) != 0 && process == owner;
 }
 
-bool ClickWithMouse(IUIAutomationElement* element, DWORD owner) {
+ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline) {
+  // UI Automation gives the point in physical pixels, and a thread that is not DPI aware
+  // has its points scaled: on a 150 % display the check and the click would land
+  // elsewhere. Set for the point, the check, the cursor and the click alike.
+  ScopedThreadDpiAwareness physicalPixels(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  if (!physicalPixels) return ClickOutcome::Failed;
   POINT point{0, 0};
   BOOL gotClickable = FALSE;
-  if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) return false;
+  if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) {
+    return ClickOutcome::Failed;
+  }
   // The click goes to whatever window lies at the point; one of another program lying
   // over x.concept would take it.
   const HWND under = WindowFromPoint(point);
-  if (!under || !BelongsTo(GetAncestor(under, GA_ROOT), owner)) return false;
-  if (!SetCursorPos(point.x, point.y)) return false;
+  if (!under || !BelongsTo(GetAncestor(under, GA_ROOT), owner)) return ClickOutcome::Failed;
+  if (!SetCursorPos(point.x, point.y)) return ClickOutcome::Failed;
+  if (IsStale(deadline)) return ClickOutcome::Stale;
   // No move or absolute flag: the click lands where the cursor now is.
   INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
-  return SendInput(2, click, static_cast<int>(sizeof(INPUT))) == 2;
+  if (SendInput(2, click, static_cast<int>(sizeof(INPUT))) != 2) return ClickOutcome::Failed;
+  return ClickOutcome::Clicked;
 }
 
 bool SendKey(WORD virtualKey, WORD scan, DWORD flags) {
@@ -56,34 +86,14 @@ bool SendCharacter(WCHAR unit) {
   return SendInput(2, character, static_cast<int>(sizeof(INPUT))) == 2;
 }
 
-bool SetThroughValuePattern(IUIAutomationElement* element, const WideString& text) {
-  return WithPattern<IUIAutomationValuePattern>(
-      element, UIA_ValuePatternId, IID_IUIAutomationValuePattern,
-      [&](IUIAutomationValuePattern* pattern) {
-        BOOL readOnly = TRUE;
-        if (FAILED(pattern->get_CurrentIsReadOnly(&readOnly)) || readOnly) return false;
-        UniqueBstr value(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
-        if (!value) return false;
-        return SUCCEEDED(pattern->SetValue(value.get()));
-      });
-}
-
-bool TypeText(const WideString& text) {
-  // All four select-all events go out even when one is refused, so that Ctrl is not
-  // left down; but typing into a field whose old content was not selected would add
-  // to it, so a refused select-all types nothing.
-  const WORD keyA = 0x41;
-  const WORD control = static_cast<WORD>(VK_CONTROL);
-  bool selected = SendKey(control, 0, 0);
-  selected = SendKey(keyA, 0, 0) && selected;
-  selected = SendKey(keyA, 0, KEYEVENTF_KEYUP) && selected;
-  selected = SendKey(control, 0, KEYEVENTF_KEYUP) && selected;
-  if (!selected) return false;
-  // A character outside the BMP goes out as its two surrogates, one call each.
-  for (WCHAR unit : text) {
-    if (!SendCharacter(unit)) return false;
-  }
-  return true;
+bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString& text,
+                            ULONGLONG deadline) {
+  BOOL readOnly = TRUE;
+  if (FAILED(pattern->get_CurrentIsReadOnly(&readOnly)) || readOnly) return false;
+  UniqueBstr value(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+  if (!value) return false;
+  if (IsStale(deadline)) return false;
+  return SUCCEEDED(pattern->SetValue(value.get()));
 }
 
 // Keystrokes go to the foreground window, whichever program it belongs to.
@@ -98,37 +108,133 @@ bool HasKeyboardFocus(IUIAutomation* automation, IUIAutomationElement* element) 
   return SUCCEEDED(automation->CompareElements(focused.get(), element, &same)) && same;
 }
 
+// Each key goes out right after a test that x.concept still holds the foreground and the
+// field the focus, and the last is followed by one: the user may switch programs or click
+// into another field at any moment, and keys that went elsewhere left the field as it
+// was. A key-up goes out regardless, so that no key is left down.
+WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
+                      const WideString& text, DWORD owner, ULONGLONG deadline) {
+  if (!OwnerInForeground(owner)) return WriteOutcome::ForegroundLost;
+  if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
+  // Asked after the tests, each of which may have hung.
+  if (IsStale(deadline)) return WriteOutcome::Stale;
+  // With Alt or Shift held, Ctrl+A and the digits are other shortcuts. Released after
+  // the test, so that the key-ups go to x.concept as well.
+  if (!ReleaseHeldModifiers()) return WriteOutcome::ModifierHeld;
+  // A stale call ends at the next key as the one that lost the field does, but with its
+  // own message.
+  bool stale = false;
+  const auto stillInField = [&] {
+    const bool inField = OwnerInForeground(owner) && HasKeyboardFocus(automation, element);
+    stale = IsStale(deadline);
+    return inField && !stale;
+  };
+  const auto lostOutcome = [&] { return stale ? WriteOutcome::Stale : WriteOutcome::LostWhileTyping; };
+  // All four select-all events go out even when one is refused, so that Ctrl is not
+  // left down; but typing into a field whose old content was not selected would add
+  // to it, so a refused select-all types nothing.
+  const WORD keyA = 0x41;
+  const WORD control = static_cast<WORD>(VK_CONTROL);
+  bool selected = SendKey(control, 0, 0);
+  const bool lost = !stillInField();
+  if (!lost) {
+    selected = SendKey(keyA, 0, 0) && selected;
+    selected = SendKey(keyA, 0, KEYEVENTF_KEYUP) && selected;
+  }
+  selected = SendKey(control, 0, KEYEVENTF_KEYUP) && selected;
+  if (!selected) return WriteOutcome::KeystrokeRefused;
+  if (lost) return lostOutcome();
+  // A character outside the BMP goes out as its two surrogates, one call each.
+  for (WCHAR unit : text) {
+    if (!stillInField()) return lostOutcome();
+    if (!SendCharacter(unit)) return WriteOutcome::KeystrokeRefused;
+  }
+  return stillInField() ? WriteOutcome::Written : lostOutcome();
+}
+
+bool IsSpace(WCHAR c) {
+  // Unicode's White_Space characters.
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+WideString Trimmed(const WCHAR* text, size_t length) {
+  size_t begin = 0;
+  size_t end = length;
+  while (begin < end && IsSpace(text[begin])) ++begin;
+  while (end > begin && IsSpace(text[end - 1])) --end;
+  return WideString(text + begin, end - begin);
+}
+
+// A field can keep only its first characters, ignore typing while it reports that it
+// takes it, or keep its old content when Ctrl+A did not select it: what x.concept
+// searches for is what the field shows. A value that cannot be read shows nothing.
+bool Shows(IUIAutomationValuePattern* pattern, const WideString& text) {
+  UniqueBstr value;
+  if (FAILED(pattern->get_CurrentValue(value.put()))) return false;
+  // A null BSTR is the empty string.
+  return Trimmed(value.get(), value.length()) == Trimmed(text.data(), text.size());
+}
+
 }  // namespace
 
-bool ClickElement(IUIAutomationElement* element, DWORD owner) {
-  if (WithPattern<IUIAutomationInvokePattern>(
-          element, UIA_InvokePatternId, IID_IUIAutomationInvokePattern,
-          [](IUIAutomationInvokePattern* pattern) { return Activated(pattern->Invoke()); })) {
-    return true;
+bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
+
+ClickOutcome ClickElement(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline) {
+  // x.concept may enable a button a moment after showing it. A disabled button ignores a
+  // mouse click while SendInput reports the click as sent: a search that did not run
+  // would be followed by a confirmation of whatever the list showed before.
+  if (!WaitForElement(kEnabledWaitMs, [&] { return ReportsEnabled(element); })) {
+    return ClickOutcome::Failed;
   }
-  if (WithPattern<IUIAutomationLegacyIAccessiblePattern>(
-          element, UIA_LegacyIAccessiblePatternId, IID_IUIAutomationLegacyIAccessiblePattern,
-          [](IUIAutomationLegacyIAccessiblePattern* pattern) {
-            return Activated(pattern->DoDefaultAction());
-          })) {
-    return true;
+  // Each UI Automation call into an x.concept that stopped answering may take its 20 s.
+  bool stale = false;
+  const auto act = [&](auto way) {
+    stale = IsStale(deadline);
+    return stale ? S_OK : way();
+  };
+  Activation activation = WithPattern<IUIAutomationInvokePattern>(
+      element, UIA_InvokePatternId, IID_IUIAutomationInvokePattern,
+      [&](IUIAutomationInvokePattern* pattern) { return act([&] { return pattern->Invoke(); }); });
+  if (activation == Activation::NotDone) {
+    activation = WithPattern<IUIAutomationLegacyIAccessiblePattern>(
+        element, UIA_LegacyIAccessiblePatternId, IID_IUIAutomationLegacyIAccessiblePattern,
+        [&](IUIAutomationLegacyIAccessiblePattern* pattern) {
+          return act([&] { return pattern->DoDefaultAction(); });
+        });
   }
-  if (WithPattern<IUIAutomationExpandCollapsePattern>(
-          element, UIA_ExpandCollapsePatternId, IID_IUIAutomationExpandCollapsePattern,
-          [](IUIAutomationExpandCollapsePattern* pattern) {
-            return Activated(pattern->Expand());
-          })) {
-    return true;
+  if (activation == Activation::NotDone) {
+    activation = WithPattern<IUIAutomationExpandCollapsePattern>(
+        element, UIA_ExpandCollapsePatternId, IID_IUIAutomationExpandCollapsePattern,
+        [&](IUIAutomationExpandCollapsePattern* pattern) {
+          return act([&] { return pattern->Expand(); });
+        });
   }
-  return ClickWithMouse(element, owner);
+  if (stale) return ClickOutcome::Stale;
+  if (activation == Activation::Done) return ClickOutcome::Clicked;
+  if (activation == Activation::Disabled) return ClickOutcome::Failed;
+  return ClickWithMouse(element, owner, deadline);
 }
 
 WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
-                            const WideString& text, DWORD owner) {
+                            const WideString& text, DWORD owner, ULONGLONG deadline) {
+  if (IsStale(deadline)) return WriteOutcome::Stale;
   // Its result is not examined: whether the focus moved is asked before any key is sent.
   element->SetFocus();
-  if (SetThroughValuePattern(element, text)) return WriteOutcome::Written;
-  if (!OwnerInForeground(owner)) return WriteOutcome::ForegroundLost;
-  if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
-  return TypeText(text) ? WriteOutcome::Written : WriteOutcome::KeystrokeRefused;
+  // Asked once and held: the same pattern writes the number and reads it back.
+  ComPtr<IUIAutomationValuePattern> value;
+  if (FAILED(element->GetCurrentPatternAs(UIA_ValuePatternId, IID_IUIAutomationValuePattern,
+                                          value.put_void()))) {
+    value.reset();
+  }
+  if (!value || !SetThroughValuePattern(value.get(), text, deadline)) {
+    if (IsStale(deadline)) return WriteOutcome::Stale;
+    const WriteOutcome typed = TypeText(automation, element, text, owner, deadline);
+    if (typed != WriteOutcome::Written) return typed;
+  }
+  // Without a Value pattern nothing can be read back; the tests around each key are all
+  // there is.
+  if (value && !Shows(value.get(), text)) return WriteOutcome::NotShown;
+  return WriteOutcome::Written;
 }

@@ -51,6 +51,33 @@ bool BeginsWith(const UniqueBstr& name, const WideString& prefix) {
   return true;
 }
 
+// A help viewer or a browser tab may carry the dialog's title as well; the number must
+// never be written into another program, so the window's process decides.
+bool FindOwnTopLevelWindow(IUIAutomation* automation, IUIAutomationElement* desktop,
+                           const WideString& name, DWORD process,
+                           ComPtr<IUIAutomationElement>& found) {
+  ComPtr<IUIAutomationCondition> condition;
+  if (!CreateNameCondition(automation, name, condition)) return false;
+  ComPtr<IUIAutomationElementArray> windows;
+  const HRESULT listed = desktop->FindAll(TreeScope_Children, condition.get(), windows.put());
+  condition.reset();
+  if (FAILED(listed) || !windows) return false;
+  int count = 0;
+  if (FAILED(windows->get_Length(&count))) return false;
+
+  ComPtr<IUIAutomationElement> candidate;
+  for (int i = 0; i < count; ++i) {
+    if (FAILED(windows->GetElement(i, candidate.put())) || !candidate) continue;
+    UIA_HWND handle = nullptr;
+    if (FAILED(candidate->get_CurrentNativeWindowHandle(&handle)) || !handle) continue;
+    DWORD owner = 0;
+    if (!GetWindowThreadProcessId(static_cast<HWND>(handle), &owner) || owner != process) continue;
+    *found.put() = candidate.detach();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FindTopLevelWindowByPrefix(IUIAutomation* automation, const WideString& prefix,
@@ -100,13 +127,13 @@ bool FindElementByAutomationId(IUIAutomation* automation, IUIAutomationElement* 
 }
 
 bool FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* mainWindow,
-                             ComPtr<IUIAutomationElement>& found) {
+                             DWORD xconcept, ComPtr<IUIAutomationElement>& found) {
   found.reset();
   const WideString text = TEXT("Patient suchen");
   // A dialog of its own on the desktop wins over anything inside the main window.
   ComPtr<IUIAutomationElement> desktop;
-  if (SUCCEEDED(automation->GetRootElement(desktop.put())) && desktop &&
-      FindElementByName(automation, desktop.get(), text, TreeScope_Children, found)) {
+  if (xconcept != 0 && SUCCEEDED(automation->GetRootElement(desktop.put())) && desktop &&
+      FindOwnTopLevelWindow(automation, desktop.get(), text, xconcept, found)) {
     return true;
   }
   return FindElementByName(automation, mainWindow, text, TreeScope_Subtree, found);

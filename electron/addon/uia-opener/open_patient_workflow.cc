@@ -1,5 +1,6 @@
 #include "uia-opener/open_patient_workflow.h"
 
+#include "common/integrity.h"
 #include "platform/com_ptr.h"
 #include "uia-opener/com_context.h"
 #include "uia-opener/element_actions.h"
@@ -7,21 +8,47 @@
 
 namespace {
 
-// Neither the restore nor the foreground request is checked: Windows may refuse the
-// foreground, and the run goes on regardless. Returns the process of the main window,
-// which keystrokes and clicks may go to; 0 when it cannot be told, and then none do.
-DWORD BringToFront(IUIAutomationElement* mainWindow) {
+// The user asked for this patient long ago (x.concept or the call ahead of this one hung):
+// by now another patient may be on the screen and in the user's mind.
+constexpr char kStale[] = "x.concept did not respond in time - the patient was not opened";
+
+// The main window's handle; null when it cannot be read.
+HWND NativeWindow(IUIAutomationElement* mainWindow) {
   UIA_HWND handle = nullptr;
-  if (FAILED(mainWindow->get_CurrentNativeWindowHandle(&handle)) || !handle) return 0;
-  HWND window = static_cast<HWND>(handle);
+  if (FAILED(mainWindow->get_CurrentNativeWindowHandle(&handle))) return nullptr;
+  return static_cast<HWND>(handle);
+}
+
+// The process of the main window, which keystrokes and clicks may go to and the patient
+// search dialog must belong to; 0 when it cannot be told, and then none do.
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  if (!window || !GetWindowThreadProcessId(window, &process)) return 0;
+  return process;
+}
+
+// Neither the restore nor the foreground request is checked: Windows may refuse the
+// foreground, and the run goes on regardless.
+void BringToFront(HWND window) {
   if (IsIconic(window)) {
     ShowWindow(window, SW_RESTORE);
     Sleep(300);
   }
   SetForegroundWindow(window);
-  DWORD process = 0;
-  if (!GetWindowThreadProcessId(window, &process)) return 0;
-  return process;
+}
+
+// "" when the element was activated, else the message: failed, or that of a stale call.
+std::string Click(IUIAutomationElement* element, DWORD xconcept, ULONGLONG deadline,
+                  const char* failed) {
+  switch (ClickElement(element, xconcept, deadline)) {
+    case ClickOutcome::Clicked:
+      return "";
+    case ClickOutcome::Stale:
+      return kStale;
+    case ClickOutcome::Failed:
+      break;
+  }
+  return failed;
 }
 
 }  // namespace
@@ -29,12 +56,15 @@ DWORD BringToFront(IUIAutomationElement* mainWindow) {
 ULONGLONG LongestOpenPatientWorkflowMs() {
   // Main window 5000, toolbar button, dialog, the 700 of the first look for the number
   // field, further options, number field, search and confirm buttons 10000 each; the
-  // pauses after the restore and after three clicks.
-  return 5000 + 6 * 10000 + 700 + 300 + 3 * 200;
+  // waits of 2000 for each of the four controls clicked to be enabled; the pauses after
+  // the restore and after three clicks.
+  return 5000 + 6 * 10000 + 700 + 4 * 2000 + 300 + 3 * 200;
 }
 
 std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
-                                const WideString& patientNumber) {
+                                const WideString& patientNumber, ULONGLONG deadline) {
+  // Its turn came too late.
+  if (IsStale(deadline)) return kStale;
   ComPtr<IUIAutomation> automation;
   const HRESULT created = CreateAutomation(automation);
   if (FAILED(created)) return "UI Automation init failed: " + ComErrorText(created);
@@ -49,7 +79,17 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
     return "x.concept window not found (title starting with '" +
            WideToUtf8(windowTitlePrefix).value_or("") + "')";
   }
-  const DWORD xconcept = BringToFront(mainWindow.get());
+  const HWND mainHandle = NativeWindow(mainWindow.get());
+  const DWORD xconcept = ProcessOf(mainHandle);
+  // Windows drops input to a program of higher rights without a word, and UI Automation
+  // reads little of it: told before anything is done to it. A check that cannot be made
+  // (x.concept's process unknown) does not stop the run.
+  if (xconcept != 0 && RunsWithHigherRights(xconcept)) {
+    return "x.concept runs with administrator rights and Velmora does not - start both with the "
+           "same rights. Nothing was sent.";
+  }
+  if (IsStale(deadline)) return kStale;
+  if (mainHandle) BringToFront(mainHandle);
 
   const WideString toolbutton = TEXT("toolbutton6");
   ComPtr<IUIAutomationElement> searchButton;
@@ -60,12 +100,18 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Patient search button 'toolbutton6' not found";
   }
-  if (!ClickElement(searchButton.get(), xconcept)) return "Clicking the patient search button failed";
+  if (std::string failed = Click(searchButton.get(), xconcept, deadline,
+                                 "Clicking the patient search button failed");
+      !failed.empty()) {
+    return failed;
+  }
   Sleep(200);
 
   // Without a dialog of its own the patient search lies inside the main window.
   ComPtr<IUIAutomationElement> dialog;
-  if (!WaitForElement(10000, [&] { return FindPatientSearchDialog(uia, mainWindow.get(), dialog); })) {
+  if (!WaitForElement(10000, [&] {
+        return FindPatientSearchDialog(uia, mainWindow.get(), xconcept, dialog);
+      })) {
     dialog.copy_from(mainWindow);
   }
 
@@ -83,7 +129,11 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
         })) {
       return "'Weitere Suchmoeglichkeiten' not found in the patient search dialog";
     }
-    if (!ClickElement(furtherOptions.get(), xconcept)) return "Clicking 'Weitere Suchmoeglichkeiten' failed";
+    if (std::string failed = Click(furtherOptions.get(), xconcept, deadline,
+                                   "Clicking 'Weitere Suchmoeglichkeiten' failed");
+        !failed.empty()) {
+      return failed;
+    }
     Sleep(200);
     if (!WaitForElement(10000, [&] {
           return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
@@ -92,15 +142,25 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
     }
   }
 
-  switch (SetElementText(uia, numberInput.get(), patientNumber, xconcept)) {
+  switch (SetElementText(uia, numberInput.get(), patientNumber, xconcept, deadline)) {
     case WriteOutcome::Written:
       break;
+    case WriteOutcome::Stale:
+      return kStale;
+    case WriteOutcome::ModifierHeld:
+      return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
     case WriteOutcome::ForegroundLost:
       return "x.concept lost the foreground before the patient number could be typed";
     case WriteOutcome::FocusElsewhere:
       return "The patient number field did not take the keyboard focus";
+    case WriteOutcome::LostWhileTyping:
+      return "x.concept lost the foreground while the patient number was typed - nothing was "
+             "searched";
     case WriteOutcome::KeystrokeRefused:
       return "Writing the patient number failed";
+    case WriteOutcome::NotShown:
+      return "The patient number field does not show the number that was typed - nothing was "
+             "searched";
   }
 
   const WideString searchButtonId = TEXT("1000");
@@ -110,7 +170,11 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Search button (AutomationId 1000) not found";
   }
-  if (!ClickElement(startSearch.get(), xconcept)) return "Clicking the search button failed";
+  if (std::string failed =
+          Click(startSearch.get(), xconcept, deadline, "Clicking the search button failed");
+      !failed.empty()) {
+    return failed;
+  }
   Sleep(200);
 
   const WideString confirmButtonId = TEXT("1");
@@ -120,6 +184,5 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Confirm button (AutomationId 1) not found";
   }
-  if (!ClickElement(confirmButton.get(), xconcept)) return "Clicking the confirm button failed";
-  return "";
+  return Click(confirmButton.get(), xconcept, deadline, "Clicking the confirm button failed");
 }

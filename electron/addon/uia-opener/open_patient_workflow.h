@@ -10,6 +10,7 @@
 ULONGLONG LongestOpenPatientWorkflowMs();
 
 // Runs inside the job's apartment. Returns "" on success, else the message of the first
-// step that failed. Everything it acquires is released before it returns.
+// step that failed. Everything it acquires is released before it returns. Nothing is
+// written or activated once the tick count is past deadline.
 std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
-                                const WideString& patientNumber);
+                                const WideString& patientNumber, ULONGLONG deadline);

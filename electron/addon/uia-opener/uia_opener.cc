@@ -25,7 +25,7 @@ class UiaOpenJob : public PromiseJob {
  protected:
   void Execute() override {
     const std::string failure = RunInApartment(
-        [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_); });
+        [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_, Deadline()); });
     if (!failure.empty()) SetError(failure);
   }
 
@@ -52,6 +52,12 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   std::optional<WideString> patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
   if (!patientNumber) {
     return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
+  }
+  // A card reader's or scanner's line end typed as a key is Enter in the dialog, and one
+  // in a value is searched for as part of the number.
+  if (ContainsControlCharacter(*patientNumber)) {
+    return QueueJob(env, new RefusedJob(env, "The patient number contains a control character - "
+                                             "nothing was sent"));
   }
   // One run at a time: two runs would mix their clicks and digits in x.concept.
   return QueueJobInLine(

@@ -34,7 +34,15 @@ struct UiaNode {
   // by method name; past the transaction timeout the client gives up waiting.
   std::map<std::string, ULONGLONG> blockMs;
   std::set<std::string> patterns;  // "invoke", "legacy", "expand", "value"
+  // Disabled: the ways of activating it fail with UIA_E_ELEMENTNOTENABLED, a click on it
+  // does nothing, it takes neither the focus nor a value nor keys.
+  bool enabled = true;
   bool readOnly = false;           // what the Value pattern reports
+  // Whether typed characters and SetValue change the content: a read-only field ignores
+  // them, unless it is one that reports read-only and takes them all the same.
+  bool takesKeys = true;
+  bool ignoresSelectAll = false;   // Ctrl+A selects nothing: typed characters are added
+  size_t maxLength = 0;            // a limit of the content in code units; 0: none
   std::u16string value;            // the field's content
   bool selected = false;           // Ctrl+A selected the content: the next character replaces it
   bool hasPoint = false;
@@ -63,10 +71,17 @@ class WINSIM_EXPORT ComDesktop {
   std::u16string Name(Desktop& desktop, const UiaNode& node);
   // Runs the node's scripted reactions, as x.concept does when a control is activated.
   void Activate(Desktop& desktop, const std::shared_ptr<UiaNode>& node);
-  // Takes in one delivered input event: a left click activates the node whose clickable
-  // point is under the cursor in the window that the click lands on, keystrokes go to
-  // the element that has the keyboard focus.
+  // Takes in one delivered input event: a left click activates the (enabled) node whose
+  // clickable point is under the cursor in the window that the click lands on,
+  // keystrokes go to the element that has the keyboard focus.
   void OnInput(Desktop& desktop, const INPUT& input);
+
+  // uia_field.cc: what a field does with a key event and with SetValue.
+  void TypeInto(Desktop& desktop, UiaNode& field, const INPUT& input);
+  HRESULT SetFieldValue(UiaNode& field, const std::u16string& text);
+  // uia_enabled.cc: the failure with which a disabled element refuses to be activated,
+  // focused or written to; S_OK for an enabled one.
+  HRESULT RefusalWhenDisabled(const UiaNode& node);
 
   // The window the node lies in (its own or its nearest ancestor's), or null.
   Window* WindowOf(Desktop& desktop, const UiaNode& node);

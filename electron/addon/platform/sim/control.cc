@@ -7,7 +7,8 @@
 //                       rect: { left, top, right, bottom } }],   // in z-order, top first
 //           failures: [{ call, nth, error, result }],
 //           hangs: [{ call, nth, ms }],                      // see HangRule in desktop.h
-//           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action
+//           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action;
+//                                                     // with `after` it comes that much later
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
 //            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value }
 //            and those of the other parts (control_extensions.cc)
@@ -144,6 +145,17 @@ void ReadScript(const Napi::Env& env, const Napi::Object& scene, Desktop& deskto
       Napi::TypeError::New(env, "winsim: unknown event action '" + kind + "'")
           .ThrowAsJavaScriptException();
       return;
+    }
+    // With `after`, the action comes that many virtual milliseconds after its moment.
+    const int64_t after = Int(e, "after", 0);
+    if (after > 0) {
+      Action action = t.action;
+      t.action = [action, after](Desktop& d) {
+        Trigger later;
+        later.at = d.now + static_cast<ULONGLONG>(after);
+        later.action = action;
+        d.triggers.push_back(later);
+      };
     }
     desktop.triggers.push_back(t);
   });

@@ -9,6 +9,7 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
   desktop.foregroundLockTimeout = desktop.sceneForegroundLockTimeout =
       static_cast<DWORD>(Int(scene, "foregroundLockTimeout", 200000));
   desktop.inputRealDelayMs = static_cast<DWORD>(Int(scene, "inputRealDelayMs", 0));
+  desktop.displayScalePercent = Int(scene, "displayScale", 100);
   for (auto [name, keys] : {std::pair{"keysDown", &desktop.keysDown},
                             std::pair{"keysPressedEarlier", &desktop.keysPressedEarlier},
                             std::pair{"keysHeldByUser", &desktop.keysHeldByUser}}) {
@@ -39,6 +40,9 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
 void AddInputAccounting(Napi::Object& out, Desktop& desktop) {
   const Napi::Env env = out.Env();
   out.Set("threadAttachments", Napi::Number::New(env, desktop.threadAttachments.size()));
+  int64_t dpiChanged = 0;
+  for (const auto& entry : desktop.dpiAwareness) dpiChanged += entry.second != -1 ? 1 : 0;
+  out.Set("dpiAwarenessNotRestored", Napi::Number::New(env, static_cast<double>(dpiChanged)));
   out.Set("lockTimeoutNotRestored",
           Napi::Number::New(env, desktop.foregroundLockTimeout !=
                                          desktop.sceneForegroundLockTimeout ? 1 : 0));

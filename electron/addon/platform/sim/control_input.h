@@ -5,11 +5,14 @@
 //            keysHeldByUser: [0xA2, ...],   // down, and down again after any key-up
 //            cursor: { x, y },
 //            inputRealDelayMs: 0,   // real pause after each SendInput, see desktop.h
+//            displayScale: 100,     // percent; an unaware thread's points are scaled by it
 //            windows: [{ ..., foregroundGrantedAfter: n,   // n refused SetForegroundWindow
 //                                                          // calls, then granted
 //                        foregroundNever: true }] }        // refused for good
 //   accounting: { threadAttachments (attachments not undone),
-//                 lockTimeoutNotRestored (1 while the lock timeout differs from the scene's) }
+//                 lockTimeoutNotRestored (1 while the lock timeout differs from the scene's),
+//                 dpiAwarenessNotRestored (threads left with another DPI awareness than
+//                 the unaware one they started with) }
 //   events: { do: 'setForeground', window: id (0: none) }   // the user switches programs
 #pragma once
 

@@ -51,7 +51,11 @@ std::shared_ptr<UiaNode> ReadNode(const Napi::Object& o, UiaNode* parent, Deskto
   node->controlElement = Flag(o, "controlElement", true);
   node->refusesFocus = Flag(o, "refusesFocus", false);
   if (Flag(o, "focused", false)) focused.push_back(node);
+  node->enabled = Flag(o, "enabled", true);
   node->readOnly = Flag(o, "readOnly", false);
+  node->takesKeys = Flag(o, "takesKeys", !node->readOnly);
+  node->ignoresSelectAll = Flag(o, "ignoresSelectAll", false);
+  node->maxLength = static_cast<size_t>(Int(o, "maxLength", 0));
   node->value = Text(o.Get("value"));
   Napi::Value patterns = o.Get("patterns");
   if (patterns.IsArray()) {
@@ -148,6 +152,20 @@ Action UiaAction(const std::string& kind, const Napi::Object& event) {
       } else {
         node->shown = shown;
       }
+    };
+  }
+  if (kind == "enableElement" || kind == "disableElement") {
+    const std::string id = event.Get("element").ToString().Utf8Value();
+    const bool enabled = kind == "enableElement";
+    return [id, enabled](Desktop&) {
+      if (auto node = ComDesktop::Get().Find(id)) node->enabled = enabled;
+    };
+  }
+  if (kind == "focusElement") {
+    // The user clicks into another control, or x.concept moves the focus itself.
+    const std::string id = event.Get("element").ToString().Utf8Value();
+    return [id](Desktop& d) {
+      if (auto node = ComDesktop::Get().Find(id)) ComDesktop::Get().TakeFocus(d, node);
     };
   }
   if (kind == "openPatient") {

@@ -6,6 +6,10 @@
 //   node:  { id, window, name, automationId,
 //            hidden,                            // a node tied to a window hides the window
 //            patterns: ['invoke', 'legacy', 'expand', 'value'], readOnly, value, point: { x, y },
+//            enabled: true,                     // false: activation, focus and value refused
+//            takesKeys: !readOnly,              // readOnly with takesKeys: reports read-only
+//                                               // and takes keys and values all the same
+//            ignoresSelectAll, maxLength,       // Ctrl+A selects nothing; a length limit
 //            controlElement: true,              // false: raw view only, FindFirst/FindAll skip it
 //            focused,                           // the keyboard focus of its window's thread
 //            refusesFocus,                      // SetFocus succeeds and changes nothing
@@ -17,6 +21,7 @@
 //   accounting: { apartments, liveComObjects, liveBstrs, liveVariants, liveLocalMemory,
 //                 badFrees, lateReleases }
 //   events: { do: 'showElement' | 'hideElement', element: id },   // (a node's window)
+//           { do: 'enableElement' | 'disableElement' | 'focusElement', element: id },
 //           { do: 'openPatient', field: id },   // logs { call: 'patientOpened', number }
 //           { do: 'advanceClock', ms }          // the virtual clock moves on
 #pragma once

@@ -54,6 +54,8 @@ void Desktop::Reset(ULONGLONG startTick) {
   cursor = POINT{0, 0};
   inputRealDelayMs = 0;
   inputListeners.clear();
+  displayScalePercent = 100;
+  dpiAwareness.clear();
 }
 
 namespace {

@@ -219,6 +219,17 @@ class WINSIM_EXPORT Desktop {
   // Called for each event SendInput delivers, under the desktop lock, after the
   // foreground and key state have taken it in.
   std::vector<std::function<void(Desktop&, const INPUT&)>> inputListeners;
+
+  // ---- Display scale and DPI awareness (dpi.cc) ----
+  // Window rectangles and the cursor are kept in physical pixels. A thread that is not
+  // DPI aware sees them divided by the scale (in percent) and has its points multiplied
+  // by it, as Windows virtualizes coordinates for it.
+  int64_t displayScalePercent = 100;
+  // Threads whose awareness was set, by the context's pseudo-handle value (-1 to -5);
+  // every other thread is unaware, as the host's process is.
+  std::map<DWORD, intptr_t> dpiAwareness;
+  // A point given by the calling thread, in physical pixels.
+  POINT ToPhysical(POINT point);
 };
 
 // The start of one simulated call; see the file comment. Holds the desktop lock until it

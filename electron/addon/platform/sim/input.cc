@@ -165,6 +165,6 @@ SHORT WINAPI GetAsyncKeyState(int key) {
 BOOL WINAPI SetCursorPos(int x, int y) {
   Call call("SetCursorPos", {{"x", x}, {"y", y}});
   if (call.Fail()) return FALSE;
-  call.desktop().cursor = POINT{x, y};
+  call.desktop().cursor = call.desktop().ToPhysical(POINT{x, y});
   return TRUE;
 }

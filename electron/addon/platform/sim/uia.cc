@@ -209,6 +209,9 @@ class SimPattern : public SimObject<Interface> {
   // waiting.
   HRESULT Activate(Call& call, const char* method) {
     if (auto early = Begin(call, method)) return *early;
+    if (HRESULT refused = ComDesktop::Get().RefusalWhenDisabled(*node_); FAILED(refused)) {
+      return refused;
+    }
     ComDesktop::Get().Activate(call.desktop(), node_);
     auto blocks = node_->blockMs.find(method);
     if (blocks == node_->blockMs.end()) return S_OK;
@@ -264,9 +267,7 @@ class SimValuePattern final : public SimPattern<IUIAutomationValuePattern> {
       call.Result("badString", true);
       return E_INVALIDARG;
     }
-    node_->value.assign(value, com.bstrs[value]);
-    node_->selected = false;
-    return S_OK;
+    return com.SetFieldValue(*node_, std::u16string(value, com.bstrs[value]));
   }
   HRESULT STDMETHODCALLTYPE get_CurrentIsReadOnly(BOOL* readOnly) override {
     Call call("IUIAutomationValuePattern::get_CurrentIsReadOnly", About());
@@ -275,6 +276,16 @@ class SimValuePattern final : public SimPattern<IUIAutomationValuePattern> {
     *readOnly = node_->readOnly ? TRUE : FALSE;
     call.Result("readOnly", node_->readOnly);
     return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CurrentValue(BSTR* value) override {
+    Call call("IUIAutomationValuePattern::get_CurrentValue", About());
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    if (auto early = Begin(call, "get_CurrentValue")) return *early;
+    ComDesktop& com = ComDesktop::Get();
+    *value = winsim::AllocBstr(com, node_->value.data(), static_cast<UINT>(node_->value.size()));
+    call.Result("value", node_->value);
+    return *value ? S_OK : E_OUTOFMEMORY;
   }
 };
 
@@ -287,6 +298,9 @@ class SimElement final : public SimObject<IUIAutomationElement> {
   HRESULT STDMETHODCALLTYPE SetFocus() override {
     Call call("IUIAutomationElement::SetFocus", About());
     if (auto early = Begin(call, "SetFocus")) return *early;
+    if (HRESULT refused = ComDesktop::Get().RefusalWhenDisabled(*node_); FAILED(refused)) {
+      return refused;
+    }
     // Whether the provider really moved the focus is not part of the result.
     call.Result("focused", ComDesktop::Get().TakeFocus(call.desktop(), node_));
     return S_OK;
@@ -413,6 +427,15 @@ class SimElement final : public SimObject<IUIAutomationElement> {
       *gotClickable = TRUE;
     }
     call.Result("gotClickable", node_->hasPoint);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_CurrentIsEnabled(BOOL* enabled) override {
+    Call call("IUIAutomationElement::get_CurrentIsEnabled", About());
+    if (!enabled) return E_POINTER;
+    if (auto early = Begin(call, "get_CurrentIsEnabled")) return *early;
+    *enabled = node_->enabled ? TRUE : FALSE;
+    call.Result("enabled", node_->enabled);
     return S_OK;
   }
 
@@ -665,8 +688,9 @@ void ComDesktop::OnInput(Desktop& desktop, const INPUT& input) {
     }
     if (input.mi.dwFlags & MOUSEEVENTF_LEFTUP) {
       std::shared_ptr<UiaNode> down = mouseDownOn.lock();
-      const bool click =
-          mouseDown && down && target && down == Under(desktop, root, desktop.cursor, target);
+      // A disabled control ignores the click.
+      const bool click = mouseDown && down && target && down->enabled &&
+                         down == Under(desktop, root, desktop.cursor, target);
       mouseDown = false;
       mouseDownOn.reset();
       if (click) Activate(desktop, down);
@@ -680,23 +704,7 @@ void ComDesktop::OnInput(Desktop& desktop, const INPUT& input) {
   if (!desktop.log.empty() && desktop.log.back().call == "input") {
     desktop.log.back().fields.emplace_back("element", U(field->id));
   }
-  if (input.ki.dwFlags & KEYEVENTF_KEYUP) return;
-  char16_t typed = 0;
-  if (input.ki.dwFlags & KEYEVENTF_UNICODE) {
-    typed = input.ki.wScan;
-  } else if (input.ki.wVk == 0x41) {
-    const std::set<int>& down = desktop.keysDown;
-    if (down.count(VK_CONTROL) || down.count(VK_LCONTROL) || down.count(VK_RCONTROL)) {
-      field->selected = true;
-      return;
-    }
-    typed = u'a';
-  } else {
-    return;
-  }
-  if (field->selected) field->value.clear();
-  field->selected = false;
-  field->value.push_back(typed);
+  TypeInto(desktop, *field, input);
 }
 
 }  // namespace winsim

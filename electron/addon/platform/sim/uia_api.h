@@ -169,6 +169,7 @@ struct IUIAutomationElement : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_CurrentName(BSTR* name) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_CurrentNativeWindowHandle(UIA_HWND* window) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetClickablePoint(POINT* clickable, BOOL* gotClickable) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentIsEnabled(BOOL* enabled) = 0;
 };
 
 struct IUIAutomation : IUnknown {
@@ -202,4 +203,6 @@ struct IUIAutomationExpandCollapsePattern : IUnknown {
 struct IUIAutomationValuePattern : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetValue(BSTR value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_CurrentIsReadOnly(BOOL* readOnly) = 0;
+  // The caller frees *value with SysFreeString.
+  virtual HRESULT STDMETHODCALLTYPE get_CurrentValue(BSTR* value) = 0;
 };

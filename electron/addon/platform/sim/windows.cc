@@ -107,7 +107,7 @@ HWND WINAPI WindowFromPoint(POINT point) {
   if (call.Fail()) return nullptr;
   // Hidden windows are passed over, as on Windows; so are minimised ones, which lie off
   // the screen there.
-  const uintptr_t found = call.desktop().WindowAt(point);
+  const uintptr_t found = call.desktop().WindowAt(call.desktop().ToPhysical(point));
   call.Result("window", static_cast<uint64_t>(found));
   return ToHwnd(found);
 }

@@ -51,6 +51,8 @@ struct HWND__;
 using HWND = HWND__*;
 struct HDESK__;
 using HDESK = HDESK__*;
+struct DPI_AWARENESS_CONTEXT__;
+using DPI_AWARENESS_CONTEXT = DPI_AWARENESS_CONTEXT__*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -139,6 +141,8 @@ WINSIM_EXPORT BOOL WINAPI AttachThreadInput(DWORD attachingThread, DWORD attache
 WINSIM_EXPORT BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID value, UINT flags);
 WINSIM_EXPORT SHORT WINAPI GetAsyncKeyState(int key);
 WINSIM_EXPORT UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
+// The point is in the calling thread's coordinates: physical pixels for a per-monitor
+// aware thread, scaled ones (physical / display scale) for an unaware one.
 WINSIM_EXPORT BOOL WINAPI SetCursorPos(int x, int y);
 
 // ---- Desktops -------------------------------------------------------------------------
@@ -154,6 +158,16 @@ WINSIM_EXPORT BOOL WINAPI GetUserObjectInformationW(HANDLE object, int index, PV
                                                     DWORD length, LPDWORD needed);
 // Fails with ERROR_BUSY for the thread's own desktop, which stays valid.
 WINSIM_EXPORT BOOL WINAPI CloseDesktop(HDESK desktop);
+// DPI awareness of the calling thread. The predefined contexts are pseudo-handles, as in
+// the system headers (not constants, so they cannot go into constants.inc).
+#define DPI_AWARENESS_CONTEXT_UNAWARE (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-1))
+#define DPI_AWARENESS_CONTEXT_SYSTEM_AWARE (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-2))
+#define DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-3))
+#define DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-4))
+#define DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-5))
+// Returns the thread's old context; null (the thread left as it was) for a context that
+// is not one of the five.
+WINSIM_EXPORT DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT context);
 
 // ---- Access tokens (advapi32; GetCurrentProcess is kernel32's) -------------------------
 

@@ -1,0 +1,52 @@
+// What a field of the simulated tree does with what it is given: typed characters, the
+// select-all shortcut and SetValue. A read-only field of Windows (an edit control with
+// ES_READONLY) ignores both typing and a value; a length limit cuts what comes in; a
+// field that ignores Ctrl+A keeps its old content and the typed digits are added to it.
+#include "platform/sim/com_desktop.h"
+
+namespace winsim {
+
+namespace {
+
+// The provider's refusal to change a read-only value.
+constexpr HRESULT UIA_E_INVALIDOPERATION = static_cast<HRESULT>(0x80131509);
+
+bool ControlDown(const Desktop& desktop) {
+  const std::set<int>& down = desktop.keysDown;
+  return down.count(VK_CONTROL) || down.count(VK_LCONTROL) || down.count(VK_RCONTROL);
+}
+
+}  // namespace
+
+void ComDesktop::TypeInto(Desktop& desktop, UiaNode& field, const INPUT& input) {
+  if (input.ki.dwFlags & KEYEVENTF_KEYUP) return;
+  if (!field.enabled) return;
+  char16_t typed = 0;
+  if (input.ki.dwFlags & KEYEVENTF_UNICODE) {
+    typed = input.ki.wScan;
+  } else if (input.ki.wVk == 0x41) {
+    if (ControlDown(desktop)) {
+      if (!field.ignoresSelectAll) field.selected = true;
+      return;
+    }
+    typed = u'a';
+  } else {
+    return;
+  }
+  if (!field.takesKeys) return;
+  if (field.selected) field.value.clear();
+  field.selected = false;
+  if (field.maxLength != 0 && field.value.size() >= field.maxLength) return;
+  field.value.push_back(typed);
+}
+
+HRESULT ComDesktop::SetFieldValue(UiaNode& field, const std::u16string& text) {
+  if (HRESULT refused = RefusalWhenDisabled(field); FAILED(refused)) return refused;
+  if (!field.takesKeys) return UIA_E_INVALIDOPERATION;
+  // Cut to the limit, and still reported as done.
+  field.value = field.maxLength != 0 ? text.substr(0, field.maxLength) : text;
+  field.selected = false;
+  return S_OK;
+}
+
+}  // namespace winsim

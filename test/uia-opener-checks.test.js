@@ -1,0 +1,179 @@
+'use strict';
+// What uia-opener finds out before it writes into x.concept, and how it says so: a patient
+// number with a control character, x.concept with higher rights than Velmora, a modifier
+// key that stays down before the typing, and a call that went stale while x.concept hung.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, winsim, calls, leftBehind, untilHeld, outcome } = require('./sim');
+const { XCONCEPT_PROCESS, xconcept, node, activated, opened } = require('./uia-fixture');
+
+const opener = load('uia-opener');
+
+const CONTROL_CHARACTER = 'The patient number contains a control character - nothing was sent';
+const HIGHER_RIGHTS = 'x.concept runs with administrator rights and Velmora does not - start both with the '
+  + 'same rights. Nothing was sent.';
+const MODIFIER_DOWN = 'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent';
+const STALE = 'x.concept did not respond in time - the patient was not opened';
+const MEDIUM = 0x2000;
+const HIGH = 0x3000;
+const SYSTEM = 0x4000;
+// What writes into x.concept or activates something in it.
+const ACTS = ['SetForegroundWindow', 'ShowWindow', 'IUIAutomationElement::SetFocus', 'IUIAutomationValuePattern::SetValue',
+  'IUIAutomationInvokePattern::Invoke', 'IUIAutomationLegacyIAccessiblePattern::DoDefaultAction',
+  'IUIAutomationExpandCollapsePattern::Expand', 'SetCursorPos', 'SendInput'];
+
+test.afterEach(() => {
+  winsim.release();
+  assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
+});
+
+async function call(scene, number = '12345') {
+  winsim.reset(scene);
+  return outcome(opener.openPatient('x.concept', number));
+}
+
+test('a patient number with a control character is refused before anything is done', async (t) => {
+  const cases = [
+    { name: 'a carriage return at the end', number: '12345\r', error: CONTROL_CHARACTER },
+    { name: 'a line feed', number: '123\n45', error: CONTROL_CHARACTER },
+    { name: 'a tab at the start', number: '\t12345', error: CONTROL_CHARACTER },
+    { name: 'a NUL', number: '12\u000045', error: CONTROL_CHARACTER },
+    { name: 'U+001F', number: '12345\u001f', error: CONTROL_CHARACTER },
+    { name: 'DEL', number: '\u007f12345', error: CONTROL_CHARACTER },
+    { name: 'a blank is no control character', number: '12345 ' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const result = await call(xconcept(), c.number);
+      assert.deepEqual(result, c.error ? { error: c.error } : { value: undefined });
+      // Only the conversion of the two strings, not even the apartment.
+      if (c.error) assert.deepEqual(winsim.log().filter((e) => e.call !== 'MultiByteToWideChar'), []);
+      else assert.deepEqual(opened(), [c.number]);
+    });
+  }
+});
+
+test('x.concept with higher rights than Velmora is told before anything is done to it', async (t) => {
+  const cases = [
+    { name: 'x.concept elevated, its token closed to Velmora', xconcept: { integrity: HIGH }, error: HIGHER_RIGHTS },
+    { name: 'x.concept elevated, its token readable', xconcept: { integrity: HIGH, tokenDenied: false },
+      error: HIGHER_RIGHTS },
+    { name: 'x.concept a system process, Velmora elevated', xconcept: { integrity: SYSTEM }, velmora: { integrity: HIGH },
+      error: HIGHER_RIGHTS },
+    { name: "x.concept's process may not be opened", xconcept: { canOpen: false }, error: HIGHER_RIGHTS },
+    { name: 'both at the same level', xconcept: { integrity: MEDIUM } },
+    { name: 'both elevated', xconcept: { integrity: HIGH }, velmora: { integrity: HIGH } },
+    { name: 'Velmora elevated, x.concept not', xconcept: { integrity: MEDIUM }, velmora: { integrity: HIGH } },
+    // A check that cannot be made does not stop the call.
+    { name: "x.concept's process is gone from the list", xconcept: null },
+    { name: "Velmora's own token cannot be queried", xconcept: { integrity: HIGH, tokenDenied: false },
+      velmora: { tokenQueryError: 5 } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = { ...xconcept(), velmora: c.velmora };
+      scene.processes = c.xconcept ? [{ id: XCONCEPT_PROCESS, image: 'C:\\xconcept\\xconcept.exe', ...c.xconcept }] : [];
+      const result = await call(scene);
+      if (c.error) {
+        assert.deepEqual(result, { error: c.error });
+        assert.deepEqual(calls(...ACTS), [], 'nothing was done to x.concept');
+        assert.deepEqual(activated(), []);
+        return;
+      }
+      assert.deepEqual(result, { value: undefined });
+      assert.deepEqual(opened(), ['12345']);
+    });
+  }
+});
+
+test('modifier keys are released before the typing, and one that stays down ends the call', async (t) => {
+  const RSHIFT = 0xa1;
+  const LCONTROL = 0xa2;
+  const cases = [
+    { name: 'none is down', scene: {}, releases: [] },
+    { name: 'the right Shift key is down', scene: { keysDown: [RSHIFT] }, releases: [[0x10, 0xa1]] },
+    { name: 'the user holds the left Ctrl key', scene: { keysHeldByUser: [LCONTROL] }, releases: [[0x11, 0xa2]],
+      error: MODIFIER_DOWN },
+    { name: 'the release is refused', scene: { keysDown: [RSHIFT], failures: [{ call: 'SendInput', nth: 1, result: 0 }] },
+      releases: [[0x10, 0xa1]], error: MODIFIER_DOWN },
+    // Nothing is typed through the Value pattern: no key needs releasing.
+    { name: 'the number written as a value', value: true, scene: { keysHeldByUser: [LCONTROL] }, releases: [] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = { ...xconcept(), ...c.scene };
+      if (!c.value) node(scene, 'number').patterns = [];
+      const result = await call(scene);
+      assert.deepEqual(result, c.error ? { error: c.error } : { value: undefined });
+      const sends = calls('SendInput');
+      const records = calls('input');
+      // The key-ups of the release go out first, in one call, before the select-all.
+      assert.deepEqual(sends.slice(0, c.releases.length).map((e) => e.count), c.releases.map((r) => r.length));
+      assert.deepEqual(records.slice(0, c.releases.flat().length).map((r) => [r.wVk, r.dwFlags]),
+        c.releases.flat().map((key) => [key, 2]));
+      if (c.error) {
+        assert.equal(sends.length, c.releases.length, 'no key of the number was sent');
+        assert.deepEqual(activated(), ['toolbutton']);
+        assert.deepEqual(opened(), []);
+      } else {
+        assert.deepEqual(opened(), ['12345']);
+      }
+    });
+  }
+});
+
+test('a call that hung for three minutes writes and activates nothing after', async (t) => {
+  // The call's deadline: its own longest regular time, 74600 ms, plus a minute.
+  const cases = [
+    { name: 'the search for the main window', hang: { call: 'IUIAutomationElement::FindAll', nth: 1 },
+      activated: [], acted: [] },
+    { name: "the patient search button's enabled state", hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 1 },
+      activated: [], acted: ['SetForegroundWindow'] },
+    { name: 'the search for the number field', hang: { call: 'IUIAutomationElement::FindFirst', nth: 4 },
+      activated: ['toolbutton'], acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke'] },
+    { name: "the field's read-only state", hang: { call: 'IUIAutomationValuePattern::get_CurrentIsReadOnly', nth: 1 },
+      activated: ['toolbutton'],
+      acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus'] },
+    // After the Ctrl of the select-all: its key-up goes out, nothing else.
+    { name: 'the focus test during the typing', typed: true, hang: { call: 'IUIAutomation::GetFocusedElement', nth: 2 },
+      activated: ['toolbutton'],
+      acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus', 'SendInput',
+        'SendInput'] },
+    { name: "the search button's enabled state", hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 2 },
+      activated: ['toolbutton'],
+      acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
+        'IUIAutomationValuePattern::SetValue'] },
+    { name: "the confirm button's pattern", hang: { call: 'IUIAutomationElement::GetCurrentPatternAs', nth: 4 },
+      activated: ['toolbutton', 'search'],
+      acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
+        'IUIAutomationValuePattern::SetValue', 'IUIAutomationInvokePattern::Invoke'] },
+    { name: 'the window under the point of a mouse click', mouse: true, hang: { call: 'WindowFromPoint', nth: 1 },
+      activated: ['toolbutton'],
+      acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
+        'IUIAutomationValuePattern::SetValue', 'SetCursorPos'] },
+    // Held for less than the minute's margin: the call goes on.
+    { name: 'half a minute in the patient search button\'s enabled state', ms: 30000,
+      hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 1 }, activated: ['toolbutton', 'search', 'confirm'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const ms = c.ms ?? 180000;
+      const scene = { ...xconcept(), hangs: [{ ...c.hang, ms }] };
+      if (c.typed) node(scene, 'number').patterns = [];
+      if (c.mouse) Object.assign(node(scene, 'search'), { patterns: [], point: { x: 400, y: 300 } });
+      winsim.reset(scene);
+      const promise = outcome(opener.openPatient('x.concept', '12345'));
+      await untilHeld(1);
+      winsim.advance(ms);
+      const result = await promise;
+      assert.deepEqual(activated(), c.activated);
+      if (c.ms) {
+        assert.deepEqual(result, { value: undefined });
+        return;
+      }
+      assert.deepEqual(result, { error: STALE });
+      assert.deepEqual(calls(...ACTS).map((e) => e.call), c.acted);
+      assert.deepEqual(opened(), []);
+    });
+  }
+});
