@@ -165,9 +165,9 @@ async function ensureHost(version) {
 }
 
 // A fresh application folder with the three module packages installed from their
-// tarballs, and the host scripts beside its package.json, where they require the modules
-// by package name. npm runs on Linux here and would refuse packages for win32 x64: --force
-// installs them all the same (--os and --cpu choose only optional dependencies).
+// tarballs with a plain npm install (npm runs on Linux here, as on a developer's machine),
+// and the host scripts beside its package.json, where they require the modules by
+// package name.
 async function ensureApp() {
   if (appDir !== null) return;
   const tarballs = MODULE_PACKAGES.map((name) => {
@@ -180,7 +180,7 @@ async function ensureApp() {
   const dir = path.join(scratch(), 'app');
   fs.mkdirSync(dir);
   fs.writeFileSync(path.join(dir, 'package.json'), `${JSON.stringify({ name: 'velmora-wine-app', version: '1.0.0', private: true })}\n`);
-  await runChecked('npm', ['install', '--force', '--offline', '--no-audit', '--no-fund', ...tarballs], {
+  await runChecked('npm', ['install', '--offline', '--no-audit', '--no-fund', ...tarballs], {
     timeoutMs: 120000, env: process.env, cwd: dir,
   });
   for (const script of fs.readdirSync(HOST_SCRIPTS_DIR)) {
