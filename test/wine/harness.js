@@ -222,6 +222,15 @@ async function runInHost(script, input, { timeoutMs = 60000, host = DEFAULT_HOST
   return JSON.parse(result.stdout);
 }
 
+// Writes a script of the caller's into the application folder, beside the host scripts,
+// and runs it in the Velmora.exe of one node.exe release, without input; gives its exit
+// code and output as they are.
+async function runFileInHost(name, source, { timeoutMs = 60000, host = DEFAULT_HOST_VERSION } = {}) {
+  const file = path.join(appDir, name);
+  fs.writeFileSync(file, source);
+  return run('wine', [hostExecutable(host), toWindowsPath(file)], { timeoutMs, cwd: appDir });
+}
+
 // Starts a stand-in program (m42t, xm42t or window-crowd) with the given windows, each { title, kind }
 // with kind 'sizing', 'fixed', 'minimized' or 'hidden', and waits until they all exist.
 // The stand-in quits by itself after lifetimeMs in case it is never stopped. With
@@ -289,6 +298,7 @@ module.exports = {
   PROGRAMS_DIR,
   addon,
   run,
+  runFileInHost,
   runInHost,
   setUp,
   startStandIn,
