@@ -69,8 +69,10 @@ function(velmora_platform_addon name)
   else()
     # Everything static: the .node then needs nothing but system DLLs and the host.
     # Nothing is exported automatically, only the two symbols of addon-exports.def.
+    # GNU ld writes the link time into the COFF header and the export directory (and the
+    # header checksum with it): without it two builds of one commit are byte-identical.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
-      -Wl,--exclude-all-symbols $<$<NOT:$<CONFIG:Debug>>:-s>)
+      -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp $<$<NOT:$<CONFIG:Debug>>:-s>)
   endif()
 endfunction()
 

@@ -1,9 +1,10 @@
 'use strict';
-// The message table of README.md against the string literals of the code, so that the two
-// cannot drift apart. Every message in the table must be made of message literals of its
-// module's code, a <placeholder> standing for what the code puts in (the caller's text, an
-// error code, a system text); and every literal of the code must either appear in the table
-// for a module that compiles it or be one of the names below, which never reach the user.
+// The message table of docs/messages.md (where the README sends Velmora's developers)
+// against the string literals of the code, so that the two cannot drift apart. Every
+// message in the table must be made of message literals of its module's code, a
+// <placeholder> standing for what the code puts in (the caller's text, an error code, a
+// system text); and every literal of the code must either appear in the table for a
+// module that compiles it or be one of the names below, which never reach the user.
 // platform/ is left out: it only reaches the system (or, in the tests, the simulated one).
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -127,20 +128,16 @@ const codePieces = SOURCES.flatMap((source) => sourceFiles(source).flatMap((file
     .map((literal) => ({ literal, file: path.relative(ROOT, file), modules: source.modules }));
 }));
 
-// The rows of the tables under "## Messages": | `module` | `message` | when |
-function readmeMessages() {
-  const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
-  const start = readme.indexOf('\n## Messages\n');
-  assert.notEqual(start, -1, 'README.md has no "## Messages" section');
-  const end = readme.indexOf('\n## ', start + 1);
-  const section = readme.slice(start, end < 0 ? readme.length : end);
-  return section.split('\n').flatMap((line) => {
+// The rows of the tables of docs/messages.md: | `module` | `message` | when |
+function documentedMessages() {
+  const document = fs.readFileSync(path.join(ROOT, 'docs', 'messages.md'), 'utf8');
+  return document.split('\n').flatMap((line) => {
     const row = /^\| `([a-z-]+)` \| `([^`]+)` \| .+ \|$/.exec(line);
     return row ? [{ module: row[1], message: row[2] }] : [];
   });
 }
 
-const messages = readmeMessages();
+const messages = documentedMessages();
 
 // The fixed parts of a message of the table, around its placeholders.
 function fragments(message) {
@@ -160,13 +157,13 @@ function madeOf(text, pieces) {
   return reachable[text.length];
 }
 
-test('the README lists messages for each module, each once', () => {
+test('docs/messages.md lists messages for each module, each once', () => {
   assert.deepEqual([...new Set(messages.map(({ module }) => module))].sort(), [...MODULES].sort());
   const keys = messages.map(({ module, message }) => `${module}: ${message}`);
   assert.deepEqual(keys.filter((key, index) => keys.indexOf(key) !== index), []);
 });
 
-test("every message of the README is made of its module's message literals", () => {
+test("every documented message is made of its module's message literals", () => {
   const unmatched = messages.filter(({ module, message }) => {
     const pieces = codePieces.filter(({ modules }) => modules.includes(module)).map(({ literal }) => literal);
     return !fragments(message).every((fragment) => madeOf(fragment, pieces));
@@ -174,7 +171,7 @@ test("every message of the README is made of its module's message literals", () 
   assert.deepEqual(unmatched, []);
 });
 
-test('every message literal of the code is in the README, for a module that compiles it', () => {
+test('every message literal of the code is in docs/messages.md, for a module that compiles it', () => {
   const missing = codePieces.filter(({ literal, modules }) => !messages.some(({ module, message }) =>
     modules.includes(module) && fragments(message).some((fragment) => fragment.includes(literal))));
   assert.deepEqual(missing.map(({ file, literal }) => ({ file, literal })), []);

@@ -5,4 +5,8 @@
 if (process.platform !== 'win32' || process.arch !== 'x64') {
   throw new Error(`keys-opener runs on Windows x64 only (found platform ${process.platform}, architecture ${process.arch})`);
 }
-module.exports = require('./prebuilds/win32-x64/keys-opener.napi.node');
+const binding = require('./prebuilds/win32-x64/keys-opener.napi.node');
+
+// Named one by one, not as module.exports = binding: an ESM import finds the names of a
+// CommonJS module by reading its source, so only a name written here can be imported.
+exports.openPatient = binding.openPatient;

@@ -2,12 +2,14 @@
 // What the Medistar modules cost, measured in the host Velmora.exe under Wine against the
 // Medistar stand-in. Prints figures and asserts nothing about them.
 //   npm run bench [-- --rounds N] [--calls N] [--windows N,N,...] [--json]
-// title-probe, for each count of other windows on the desktop, in one host process: a
-// call awaited one after another; the same search made synchronously by
-// title-probe-sync.node; their ratio; the time a call holds the JavaScript thread when
-// many are issued at once. keys-opener: a run with the default options against the
-// pauses those options make, and the time from the call to the first key arriving at the
-// stand-in. Each figure is given as minimum, median and maximum over the rounds.
+// (scripts/bench.js checks the arguments, builds, then runs this file.)
+// title-probe, for each count of other windows on the desktop, once with them in front of
+// Medistar's windows and once behind, in one host process each: a call awaited one after
+// another; the same search made synchronously by title-probe-sync.node; their ratio; the
+// time a call holds the JavaScript thread when many are issued at once. keys-opener: a
+// run with the default options against the pauses those options make, and the time from
+// the call to the first key arriving at the stand-in. Each figure is given as minimum,
+// median and maximum over the rounds, to three significant digits.
 const os = require('node:os');
 const path = require('node:path');
 
@@ -65,21 +67,55 @@ function progress(text) {
   process.stderr.write(`${text}\n`);
 }
 
-// Medistar's patient window behind its practice window, and in front of both the other
-// windows: hidden, with a sizing border and a title, so that the search reads the style
-// and the title of each before it comes to Medistar's.
-async function titleProbeFigures(windows, { rounds, calls }) {
+// Three significant digits: more would be noise between runs, and fewer to read.
+function round3(value) {
+  return Number(value.toPrecision(3));
+}
+
+// A duration given in µs, as three significant digits in µs below 10 ms and in ms from
+// there on.
+function formatDuration(us) {
+  // Rounded first, so that 9999 µs reads 10.0 ms and not 10000 µs.
+  return Math.abs(round3(us)) < 10000 ? `${formatNumber(us)} µs` : `${formatNumber(us / 1000)} ms`;
+}
+
+// Three significant digits without an exponent: 0.563, 12.3, 1330.
+function formatNumber(value) {
+  const rounded = round3(value);
+  if (rounded === 0) return '0';
+  const decimals = 2 - Math.floor(Math.log10(Math.abs(rounded)));
+  return decimals > 0 ? rounded.toFixed(decimals) : String(rounded);
+}
+
+function spread3({ min, median, max }) {
+  return { min: round3(min), median: round3(median), max: round3(max) };
+}
+
+// Medistar's patient window behind its practice window, and the other windows either in
+// front of both or behind both: hidden, with a sizing border and a title. In front, the
+// search reads the style and the title of each before it comes to Medistar's; behind, it
+// stops at Medistar's. A window opened later lies in front of those opened before it, so
+// the program started last is in front.
+async function titleProbeFigures(windows, others, { rounds, calls }) {
   // Generous: a search reads the style and title of every window, a few hundred
   // microseconds each at worst.
   const timeoutMs = 60000 + rounds * calls * 3 * (2 + windows * 0.3);
   const started = [];
+  const startMedistar = async () => started.push(await wine.startStandIn('m42t', [
+    { title: PATIENT_TITLE, kind: 'sizing' }, { title: PRACTICE_TITLE, kind: 'sizing' },
+  ], { lifetimeMs: timeoutMs }));
+  const startCrowd = async () => {
+    if (windows === 0) return;
+    const crowd = Array.from({ length: windows }, (_, i) => ({ title: `Window ${i + 1} of another program`, kind: 'hidden' }));
+    started.push(await wine.startStandIn('window-crowd', crowd, { lifetimeMs: timeoutMs }));
+  };
   try {
-    started.push(await wine.startStandIn('m42t', [
-      { title: PATIENT_TITLE, kind: 'sizing' }, { title: PRACTICE_TITLE, kind: 'sizing' },
-    ], { lifetimeMs: timeoutMs }));
-    if (windows > 0) {
-      const crowd = Array.from({ length: windows }, (_, i) => ({ title: `Window ${i + 1} of another program`, kind: 'hidden' }));
-      started.push(await wine.startStandIn('window-crowd', crowd, { lifetimeMs: timeoutMs }));
+    if (others === 'in front') {
+      await startMedistar();
+      await startCrowd();
+    } else {
+      await startCrowd();
+      await startMedistar();
     }
     const result = await wine.runInHost('bench-title-probe.js', {
       titleProbe: wine.addon('title-probe'),
@@ -93,10 +129,11 @@ async function titleProbeFigures(windows, { rounds, calls }) {
       host: result.host,
       figures: {
         windows,
-        awaitedUs: spread(result.rounds.map((round) => round.awaited)),
-        syncUs: spread(result.rounds.map((round) => round.sync)),
-        ratio: spread(result.rounds.map((round) => round.awaited / round.sync)),
-        jsThreadUs: spread(result.rounds.map((round) => round.jsThread)),
+        others,
+        awaitedUs: spread3(spread(result.rounds.map((round) => round.awaited))),
+        syncUs: spread3(spread(result.rounds.map((round) => round.sync))),
+        ratio: spread3(spread(result.rounds.map((round) => round.awaited / round.sync))),
+        jsThreadUs: spread3(spread(result.rounds.map((round) => round.jsThread))),
       },
     };
   } finally {
@@ -146,10 +183,13 @@ async function measure(options) {
     keysOpener: null,
   };
   for (const windows of options.windows) {
-    progress(`title-probe with ${windows} other window${windows === 1 ? '' : 's'}...`);
-    const { host, figures } = await titleProbeFigures(windows, options);
-    result.host = host;
-    result.titleProbe.push(figures);
+    // Without other windows there is no behind.
+    for (const others of windows === 0 ? ['in front'] : ['in front', 'behind']) {
+      progress(`title-probe with ${windows} other window${windows === 1 ? '' : 's'} ${others}...`);
+      const { host, figures } = await titleProbeFigures(windows, others, options);
+      result.host = host;
+      result.titleProbe.push(figures);
+    }
   }
   const runs = [];
   for (let round = 1; round <= options.rounds; round += 1) {
@@ -160,19 +200,24 @@ async function measure(options) {
   result.keysOpener = {
     typed: PATIENT_NUMBER,
     pausesMs: pauses,
-    runMs: spread(runs.map((run) => run.runMs)),
-    ratio: spread(runs.map((run) => run.runMs / pauses)),
-    firstKeyMs: spread(runs.map((run) => run.firstKeyMs)),
+    runMs: spread3(spread(runs.map((run) => run.runMs))),
+    ratio: spread3(spread(runs.map((run) => run.runMs / pauses))),
+    // The ratio comes to 1.00 at three digits; what the call adds shows here.
+    beyondPausesMs: spread3(spread(runs.map((run) => run.runMs - pauses))),
+    firstKeyMs: spread3(spread(runs.map((run) => run.firstKeyMs))),
   };
   return result;
 }
 
 function formatTable(result) {
   const rows = [];
-  const row = (label, unit, figure, digits) => {
-    const cells = [figure.min, figure.median, figure.max].map((value) => value.toFixed(digits).padStart(10));
-    rows.push(`  ${label.padEnd(44)}${unit.padEnd(6)}${cells.join('')}`);
+  // format gives a cell's text from a figure's value.
+  const row = (label, figure, format) => {
+    const cells = [figure.min, figure.median, figure.max].map((value) => format(value).padStart(10));
+    rows.push(`  ${label.padEnd(50)}${cells.join('')}`);
   };
+  const us = formatDuration;
+  const ms = (value) => formatDuration(value * 1000);
   const lines = [
     `Velmora.exe (Windows node ${result.host}) under ${result.wine}, ${result.cores} cores;`
       + ` ${result.rounds} round${result.rounds === 1 ? '' : 's'}, title-probe ${result.calls} calls a round`,
@@ -180,18 +225,20 @@ function formatTable(result) {
   ];
   for (const figures of result.titleProbe) {
     rows.length = 0;
-    row('awaited one after another', 'µs', figures.awaitedUs, 1);
-    row('the same search synchronously, bare calls', 'µs', figures.syncUs, 1);
-    row('ratio awaited / synchronous', '', figures.ratio, 3);
-    row('JavaScript thread per call, issued at once', 'µs', figures.jsThreadUs, 2);
+    row('awaited one after another', figures.awaitedUs, us);
+    row('the same search synchronously, bare calls', figures.syncUs, us);
+    row('ratio awaited / synchronous', figures.ratio, formatNumber);
+    row('JavaScript thread per call, issued at once', figures.jsThreadUs, us);
     const other = `${figures.windows} other window${figures.windows === 1 ? '' : 's'}`;
-    lines.push(`title-probe getOpenedWindowTitle(), ${other} in front of Medistar's, per call`, ...rows);
+    const where = figures.others === 'in front' ? 'in front of' : 'behind';
+    lines.push(`title-probe getOpenedWindowTitle(), ${other} ${where} Medistar's, per call`, ...rows);
   }
   const keys = result.keysOpener;
   rows.length = 0;
-  row('call to settled Promise', 'ms', keys.runMs, 1);
-  row(`ratio to the ${keys.pausesMs} ms of pauses of the options`, '', keys.ratio, 4);
-  row('call to the first key at the stand-in', 'ms', keys.firstKeyMs, 2);
+  row('call to settled Promise', keys.runMs, ms);
+  row(`ratio to the ${keys.pausesMs} ms of pauses of the options`, keys.ratio, formatNumber);
+  row('beyond the pauses', keys.beyondPausesMs, ms);
+  row('call to the first key at the stand-in', keys.firstKeyMs, ms);
   lines.push(`keys-opener openPatient(), default options, ${keys.typed.length} digits`, ...rows);
   return `${lines.join('\n')}\n`;
 }
@@ -220,4 +267,4 @@ async function main() {
 
 if (require.main === module) main();
 
-module.exports = { formatTable };
+module.exports = { USAGE, formatNumber, formatDuration, formatTable, parseArgs };

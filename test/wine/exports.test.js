@@ -2,14 +2,15 @@
 // What the Windows .node files show to the loader: exactly the two registration
 // exports, imports of system DLLs only (everything else is linked in statically), and
 // Node-API bound late from "node.exe", so that the delay-load hook can hand over
-// whichever host loaded the module.
+// whichever host loaded the module; and no link time anywhere in the image, so that two
+// builds of one commit give the same bytes.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 
 const { BUILD_DIR } = require('./harness');
-const { delayImports, objdumpTables } = require('./pe-image');
+const { delayImports, objdumpTables, timeStamps } = require('./pe-image');
 
 const SYSTEM_DLLS = new Set([
   'kernel32.dll', 'user32.dll', 'msvcrt.dll', 'ole32.dll', 'oleaut32.dll', 'advapi32.dll',
@@ -34,5 +35,11 @@ for (const name of built) {
     assert.deepEqual(delayed.map(({ dll }) => dll.toLowerCase()), ['node.exe']);
     assert.deepEqual(delayed[0].names.filter((fn) => !NODE_API_FUNCTIONS.has(fn)), []);
     assert.ok(delayed[0].names.includes('napi_create_function'));
+  });
+}
+
+for (const name of built) {
+  test(`${name}: no time stamp in its COFF header, export directory or debug directory`, () => {
+    assert.deepEqual(timeStamps(path.join(BUILD_DIR, name)), { coffHeader: 0, exportDirectory: 0, debugDirectory: [] });
   });
 }

@@ -165,9 +165,9 @@ async function ensureHost(version) {
 }
 
 // A fresh application folder with the three module packages installed from their
-// tarballs, and the host scripts beside its package.json, where they require the modules
-// by package name. npm runs on Linux here and would refuse packages for win32 x64: --force
-// installs them all the same (--os and --cpu choose only optional dependencies).
+// tarballs with a plain npm install (npm runs on Linux here, as on a developer's machine),
+// and the host scripts beside its package.json, where they require the modules by
+// package name.
 async function ensureApp() {
   if (appDir !== null) return;
   const tarballs = MODULE_PACKAGES.map((name) => {
@@ -180,7 +180,7 @@ async function ensureApp() {
   const dir = path.join(scratch(), 'app');
   fs.mkdirSync(dir);
   fs.writeFileSync(path.join(dir, 'package.json'), `${JSON.stringify({ name: 'velmora-wine-app', version: '1.0.0', private: true })}\n`);
-  await runChecked('npm', ['install', '--force', '--offline', '--no-audit', '--no-fund', ...tarballs], {
+  await runChecked('npm', ['install', '--offline', '--no-audit', '--no-fund', ...tarballs], {
     timeoutMs: 120000, env: process.env, cwd: dir,
   });
   for (const script of fs.readdirSync(HOST_SCRIPTS_DIR)) {
@@ -220,6 +220,15 @@ async function runInHost(script, input, { timeoutMs = 60000, host = DEFAULT_HOST
     throw new Error(`Velmora.exe ${host} ${script} exited with ${result.code ?? result.signal}\n${result.stdout}${result.stderr}`);
   }
   return JSON.parse(result.stdout);
+}
+
+// Writes a script of the caller's into the application folder, beside the host scripts,
+// and runs it in the Velmora.exe of one node.exe release, without input; gives its exit
+// code and output as they are.
+async function runFileInHost(name, source, { timeoutMs = 60000, host = DEFAULT_HOST_VERSION } = {}) {
+  const file = path.join(appDir, name);
+  fs.writeFileSync(file, source);
+  return run('wine', [hostExecutable(host), toWindowsPath(file)], { timeoutMs, cwd: appDir });
 }
 
 // Starts a stand-in program (m42t, xm42t, window-crowd or reminder) with the given
@@ -295,6 +304,7 @@ module.exports = {
   PROGRAMS_DIR,
   addon,
   run,
+  runFileInHost,
   runInHost,
   setUp,
   startStandIn,

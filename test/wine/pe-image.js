@@ -1,7 +1,7 @@
 'use strict';
 // Reads what a Windows .node image exports and imports: the export and import tables as
 // x86_64-w64-mingw32-objdump -p prints them, and the delay-load imports from the image
-// itself. GNU ld 2.40 leaves the delay import data directory of the PE header empty (the
+// itself; and the time stamps that a linker may write into it. GNU ld 2.40 leaves the delay import data directory of the PE header empty (the
 // delay-load helper never reads it; MSVC's linker fills it in), so objdump shows no
 // delayed imports for the cross build. The delay descriptors are then found as the
 // loader's helper sees them: a record with the RVA attribute set whose name field points
@@ -10,8 +10,11 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 
 const OBJDUMP = process.env.VELMORA_OBJDUMP || 'x86_64-w64-mingw32-objdump';
+const EXPORT_DIRECTORY = 0;
+const DEBUG_DIRECTORY = 6;
 const DELAY_IMPORT_DIRECTORY = 13;
 const DESCRIPTOR_SIZE = 32;
+const DEBUG_ENTRY_SIZE = 28;
 
 function objdumpTables(file) {
   const text = execFileSync(OBJDUMP, ['-p', file], { encoding: 'utf8', timeout: 60000 });
@@ -55,7 +58,12 @@ function readImage(file) {
     const end = data.indexOf(0, at);
     return end < 0 ? null : data.toString('latin1', at, end);
   };
-  return { data, directories, sections, offsetOf, rvaOf, cString };
+  const directoryCount = data.readUInt32LE(optional + 108);
+  // RVA and size of a data directory, zeros for one that the header does not have.
+  const directory = (index) => (index < directoryCount
+    ? { rva: data.readUInt32LE(directories + index * 8), size: data.readUInt32LE(directories + index * 8 + 4) }
+    : { rva: 0, size: 0 });
+  return { data, pe, directories, directory, sections, offsetOf, rvaOf, cString };
 }
 
 // The functions one descriptor imports by name, from its import name table.
@@ -99,4 +107,29 @@ function delayImports(file) {
   return descriptors.map((at) => descriptorImports(image, at));
 }
 
-module.exports = { objdumpTables, delayImports };
+// Every time stamp of the image: the COFF header's, the export directory's and one for
+// each entry of the debug directory (none when there is no debug directory).
+function timeStamps(file) {
+  const image = readImage(file);
+  const { data, pe, directory, offsetOf } = image;
+  const stampAt = (rva) => {
+    const at = offsetOf(rva);
+    if (at < 0) throw new Error(`${file}: RVA 0x${rva.toString(16)} lies in no section`);
+    return data.readUInt32LE(at + 4);
+  };
+  const exported = directory(EXPORT_DIRECTORY);
+  const debug = directory(DEBUG_DIRECTORY);
+  const debugStamps = [];
+  if (debug.rva !== 0) {
+    for (let entry = 0; entry < Math.floor(debug.size / DEBUG_ENTRY_SIZE); entry += 1) {
+      debugStamps.push(stampAt(debug.rva + entry * DEBUG_ENTRY_SIZE));
+    }
+  }
+  return {
+    coffHeader: data.readUInt32LE(pe + 8),
+    exportDirectory: exported.rva === 0 ? null : stampAt(exported.rva),
+    debugDirectory: debugStamps,
+  };
+}
+
+module.exports = { objdumpTables, delayImports, timeStamps };

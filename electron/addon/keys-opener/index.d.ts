@@ -1,8 +1,10 @@
 // Types of keys-opener.node, the object that require() of the module returns.
 
 /**
- * Timing of one call. A value that is not a number from 0 to 60000 (cut to an integer)
- * falls back to its default; so does an `escapeCount` whose integer part is not 1 to 5.
+ * Timing of one call. A number from 0 to 60000 is cut toward zero to an integer; NaN
+ * reads as 0; anything else (another type, a number below 0 or above 60000, an infinity)
+ * falls back to its default. An `escapeCount` whose integer part is not 1 to 5 (NaN
+ * included) gives 2. A getter that throws makes the call throw.
  */
 export interface KeysOpenOptions {
   /** Pause after each Escape press but the last, in ms. Default 400. */

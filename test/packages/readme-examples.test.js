@@ -1,0 +1,94 @@
+'use strict';
+// The code examples of README.md, each a block whose first line names its file
+// (`// open-patient.js`), run as a developer would paste them into an application that
+// has installed the packages, on this machine that is not Windows: the JavaScript ones
+// end in the platform error of the first package they load; the TypeScript one compiles
+// with tsc --strict, as CommonJS and as an ES module, and starts all the same, telling
+// why it left the module out. That they open a patient is shown under Wine
+// (test/wine/readme-examples.test.js).
+const assert = require('node:assert/strict');
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const PACKAGES_DIR = path.join(ROOT, 'build', 'packages');
+const TSC = path.join(ROOT, 'node_modules', 'typescript', 'bin', 'tsc');
+const MODULES = ['uia-opener', 'keys-opener', 'title-probe'];
+const { version } = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+
+// Every fenced block of the README whose first line is a comment naming a file.
+function readmeExamples() {
+  const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+  return Object.fromEntries([...readme.matchAll(/^```(?:js|ts)\n\/\/ ([\w.-]+\.(?:js|mjs|ts))\n([\s\S]*?)^```$/gm)]
+    .map(([, file, body]) => [file, `// ${file}\n${body}`]));
+}
+
+const examples = readmeExamples();
+const platformError = (name) => `${name} runs on Windows x64 only (found platform ${process.platform}, architecture ${process.arch})`;
+
+let app;
+
+before(() => {
+  app = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-readme-'));
+  fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'velmora-app', version: '1.0.0', private: true }));
+  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund',
+    ...MODULES.map((name) => path.join(PACKAGES_DIR, `${name}-${version}.tgz`))], { cwd: app, stdio: ['ignore', 'ignore', 'pipe'] });
+});
+
+after(() => {
+  if (app) fs.rmSync(app, { recursive: true, force: true });
+});
+
+test('the README has its examples', () => {
+  assert.deepEqual(Object.keys(examples).sort(), ['medistar.ts', 'open-in-x-concept.js', 'open-patient.js', 'open-patient.mjs']);
+});
+
+// Runs a file of the application folder in node; an uncaught exception ends it with its
+// name and message on standard output.
+function runInApp(file) {
+  const preload = path.join(app, 'report-uncaught.cjs');
+  fs.writeFileSync(preload, `process.on('uncaughtException', (error) => {
+    process.stdout.write(JSON.stringify({ uncaught: { name: error.constructor.name, message: error.message } }));
+    process.exit(1);
+  });\n`);
+  const { status, stdout, stderr } = spawnSync(process.execPath, ['--require', preload, file], { cwd: app, encoding: 'utf8' });
+  return { status, stdout, stderr };
+}
+
+const javaScriptCases = [
+  { file: 'open-patient.js', first: 'keys-opener' },
+  { file: 'open-patient.mjs', first: 'keys-opener' },
+  { file: 'open-in-x-concept.js', first: 'uia-opener' },
+];
+
+for (const { file, first } of javaScriptCases) {
+  test(`${file} of the README: the platform error of ${first}`, () => {
+    fs.writeFileSync(path.join(app, file), examples[file]);
+    assert.deepEqual(runInApp(file), {
+      status: 1,
+      stdout: JSON.stringify({ uncaught: { name: 'Error', message: platformError(first) } }),
+      stderr: '',
+    });
+  });
+}
+
+const typeScriptCases = [
+  { as: 'CommonJS', file: 'medistar.ts', output: 'medistar.js', module: 'commonjs' },
+  { as: 'an ES module', file: 'medistar.mts', output: 'medistar.mjs', module: 'nodenext' },
+];
+
+for (const { as, file, output, module } of typeScriptCases) {
+  test(`medistar.ts of the README, compiled as ${as} with tsc --strict, starts and leaves keys-opener out`, () => {
+    const dir = fs.mkdtempSync(path.join(app, 'ts-'));
+    fs.writeFileSync(path.join(dir, file), examples['medistar.ts']);
+    fs.writeFileSync(path.join(dir, 'tsconfig.json'), JSON.stringify({
+      compilerOptions: { strict: true, module, moduleResolution: module === 'commonjs' ? 'node10' : 'nodenext', target: 'ES2020', types: [] },
+      files: [file],
+    }));
+    execFileSync(process.execPath, [TSC, '-p', dir], { cwd: dir, encoding: 'utf8' });
+    assert.deepEqual(runInApp(path.join(dir, output)), { status: 0, stdout: '', stderr: `${platformError('keys-opener')}\n` });
+  });
+}
