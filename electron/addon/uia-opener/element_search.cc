@@ -51,11 +51,12 @@ bool BeginsWith(const UniqueBstr& name, const WideString& prefix) {
   return true;
 }
 
-// A help viewer or a browser tab may carry the dialog's title as well; the number must
-// never be written into another program, so the window's process decides.
-bool FindOwnTopLevelWindow(IUIAutomation* automation, IUIAutomationElement* desktop,
-                           const WideString& name, DWORD process,
-                           ComPtr<IUIAutomationElement>& found) {
+// The first of the desktop's children named like name (by the name condition) that
+// accept takes, in the order UI Automation lists them.
+template <typename Accept>
+bool FindTopLevelWindow(IUIAutomation* automation, IUIAutomationElement* desktop,
+                        const WideString& name, Accept accept,
+                        ComPtr<IUIAutomationElement>& found) {
   ComPtr<IUIAutomationCondition> condition;
   if (!CreateNameCondition(automation, name, condition)) return false;
   ComPtr<IUIAutomationElementArray> windows;
@@ -68,10 +69,7 @@ bool FindOwnTopLevelWindow(IUIAutomation* automation, IUIAutomationElement* desk
   ComPtr<IUIAutomationElement> candidate;
   for (int i = 0; i < count; ++i) {
     if (FAILED(windows->GetElement(i, candidate.put())) || !candidate) continue;
-    UIA_HWND handle = nullptr;
-    if (FAILED(candidate->get_CurrentNativeWindowHandle(&handle)) || !handle) continue;
-    DWORD owner = 0;
-    if (!GetWindowThreadProcessId(static_cast<HWND>(handle), &owner) || owner != process) continue;
+    if (!accept(candidate.get())) continue;
     *found.put() = candidate.detach();
     return true;
   }
@@ -85,28 +83,17 @@ bool FindTopLevelWindowByPrefix(IUIAutomation* automation, const WideString& pre
   found.reset();
   ComPtr<IUIAutomationElement> desktop;
   if (FAILED(automation->GetRootElement(desktop.put())) || !desktop) return false;
-  ComPtr<IUIAutomationCondition> condition;
-  if (!CreateNameCondition(automation, prefix, condition)) return false;
-  ComPtr<IUIAutomationElementArray> windows;
-  const HRESULT listed = desktop->FindAll(TreeScope_Children, condition.get(), windows.put());
-  condition.reset();
-  if (FAILED(listed) || !windows) return false;
-  int count = 0;
-  if (FAILED(windows->get_Length(&count))) return false;
-
-  ComPtr<IUIAutomationElement> candidate;
-  for (int i = 0; i < count; ++i) {
-    if (FAILED(windows->GetElement(i, candidate.put())) || !candidate) continue;
-    UniqueBstr name;
-    if (FAILED(candidate->get_CurrentName(name.put())) || !name) continue;
-    if (!BeginsWith(name, prefix)) continue;
-    UIA_HWND handle = nullptr;
-    if (FAILED(candidate->get_CurrentNativeWindowHandle(&handle)) || !handle) continue;
-    if (!IsWindowVisible(static_cast<HWND>(handle))) continue;
-    *found.put() = candidate.detach();
-    return true;
-  }
-  return false;
+  return FindTopLevelWindow(
+      automation, desktop.get(), prefix,
+      [&](IUIAutomationElement* candidate) {
+        UniqueBstr name;
+        if (FAILED(candidate->get_CurrentName(name.put())) || !name) return false;
+        if (!BeginsWith(name, prefix)) return false;
+        UIA_HWND handle = nullptr;
+        if (FAILED(candidate->get_CurrentNativeWindowHandle(&handle)) || !handle) return false;
+        return IsWindowVisible(static_cast<HWND>(handle)) != FALSE;
+      },
+      found);
 }
 
 bool FindElementByName(IUIAutomation* automation, IUIAutomationElement* root,
@@ -130,10 +117,18 @@ bool FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* ma
                              DWORD xconcept, ComPtr<IUIAutomationElement>& found) {
   found.reset();
   const WideString text = TEXT("Patient suchen");
+  // A help viewer or a browser tab may carry the dialog's title as well; the number must
+  // never be written into another program, so the window's process decides.
+  const auto ownWindow = [&](IUIAutomationElement* candidate) {
+    UIA_HWND handle = nullptr;
+    if (FAILED(candidate->get_CurrentNativeWindowHandle(&handle)) || !handle) return false;
+    DWORD owner = 0;
+    return GetWindowThreadProcessId(static_cast<HWND>(handle), &owner) != 0 && owner == xconcept;
+  };
   // A dialog of its own on the desktop wins over anything inside the main window.
   ComPtr<IUIAutomationElement> desktop;
   if (xconcept != 0 && SUCCEEDED(automation->GetRootElement(desktop.put())) && desktop &&
-      FindOwnTopLevelWindow(automation, desktop.get(), text, xconcept, found)) {
+      FindTopLevelWindow(automation, desktop.get(), text, ownWindow, found)) {
     return true;
   }
   return FindElementByName(automation, mainWindow, text, TreeScope_Subtree, found);
