@@ -326,20 +326,32 @@ test("another program's \"Patient suchen\" window is never written to or activat
 test('the foreground or the focus moving at any point of the typing ends the run before the search', async (t) => {
   // SendInput calls of the number '12': 1 Ctrl down, 2 A down, 3 A up, 4 Ctrl up, 5 and 6
   // the digits. A test of the foreground and the focus (GetForegroundWindow) comes before
-  // the first, after the first and before each digit, and after the last: 1 to 5.
+  // the first, after the first and before each digit, and after the last: 1 to 5. An
+  // empty number has a Delete (down and up in one call) as its 5th, with a test before
+  // and after it.
   // `sent`: the SendInput calls made in all; `astray`: the key-downs that went elsewhere.
-  const points = [
+  const selectAll = [
     { at: 'SendInput', nth: 1, sent: 2, astray: 1 },
     { at: 'SendInput', nth: 2, sent: 4, astray: 1 },
     { at: 'SendInput', nth: 3, sent: 4, astray: 0 },
     { at: 'SendInput', nth: 4, sent: 4, astray: 0 },
-    { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
-    { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
     { at: 'GetForegroundWindow', nth: 1, sent: 0, astray: 0, before: true },
     { at: 'GetForegroundWindow', nth: 2, sent: 2, astray: 0 },
     { at: 'GetForegroundWindow', nth: 3, sent: 4, astray: 0 },
-    { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
-    { at: 'GetForegroundWindow', nth: 5, sent: 6, astray: 0 },
+  ];
+  const numbers = [
+    { number: '12', points: [
+      ...selectAll,
+      { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
+      { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
+      { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
+      { at: 'GetForegroundWindow', nth: 5, sent: 6, astray: 0 },
+    ] },
+    { number: '', points: [
+      ...selectAll,
+      { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
+      { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
+    ] },
   ];
   const moves = [
     { name: 'the foreground to another program', event: { do: 'setForeground', window: EDITOR },
@@ -347,21 +359,23 @@ test('the foreground or the focus moving at any point of the typing ends the run
     { name: 'the focus to another field of the dialog', event: { do: 'focusElement', element: 'name' },
       before: NO_FOCUS },
   ];
-  for (const move of moves) {
-    for (const p of points) {
-      await t.test(`${move.name}, before ${p.at} #${p.nth}`, async () => {
-        const scene = typedScene();
-        node(scene, 'dialog').children.push({ id: 'name', automationId: '1012' });
-        node(scene, 'number').value = 'old';
-        scene.events = [{ before: p.at, nth: p.nth, ...move.event }];
-        const outcome = await run(opener, scene, 'x.concept', '12');
-        assert.equal(outcome.error, p.before ? move.before : LOST_WHILE_TYPED);
-        assert.equal(calls('SendInput').length, p.sent);
-        const downs = calls('input').filter((r) => r.type === 1 && !(r.dwFlags & 2));
-        assert.equal(downs.filter((r) => r.element !== 'number').length, p.astray);
-        assert.deepEqual(activated(), ['toolbutton']);
-        assert.deepEqual(opened(), []);
-      });
+  for (const { number, points } of numbers) {
+    for (const move of moves) {
+      for (const p of points) {
+        await t.test(`'${number}', ${move.name}, before ${p.at} #${p.nth}`, async () => {
+          const scene = typedScene();
+          node(scene, 'dialog').children.push({ id: 'name', automationId: '1012' });
+          node(scene, 'number').value = 'old';
+          scene.events = [{ before: p.at, nth: p.nth, ...move.event }];
+          const outcome = await run(opener, scene, 'x.concept', number);
+          assert.equal(outcome.error, p.before ? move.before : LOST_WHILE_TYPED);
+          assert.equal(calls('SendInput').length, p.sent);
+          const downs = calls('input').filter((r) => r.type === 1 && !(r.dwFlags & 2));
+          assert.equal(downs.filter((r) => r.element !== 'number').length, p.astray);
+          assert.deepEqual(activated(), ['toolbutton']);
+          assert.deepEqual(opened(), []);
+        });
+      }
     }
   }
 });

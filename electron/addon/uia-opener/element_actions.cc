@@ -79,6 +79,13 @@ bool SendKey(WORD virtualKey, WORD scan, DWORD flags) {
   return SendInput(1, &key, static_cast<int>(sizeof(INPUT))) == 1;
 }
 
+// Down and up in one call, as a character goes.
+bool SendKeyPress(WORD virtualKey) {
+  INPUT press[2] = {KeyboardRecord(virtualKey, 0, 0),
+                    KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP)};
+  return SendInput(2, press, static_cast<int>(sizeof(INPUT))) == 2;
+}
+
 bool SendCharacter(WCHAR unit) {
   const WORD scan = static_cast<WORD>(unit);
   INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
@@ -144,6 +151,12 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   selected = SendKey(control, 0, KEYEVENTF_KEYUP) && selected;
   if (!selected) return WriteOutcome::KeystrokeRefused;
   if (lost) return lostOutcome();
+  // With no character to replace it, the selected old number would stay in the field and
+  // be searched for: Delete clears it, as SetValue with an empty value does.
+  if (text.empty()) {
+    if (!stillInField()) return lostOutcome();
+    if (!SendKeyPress(static_cast<WORD>(VK_DELETE))) return WriteOutcome::KeystrokeRefused;
+  }
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
     if (!stillInField()) return lostOutcome();

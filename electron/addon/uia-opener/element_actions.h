@@ -34,10 +34,11 @@ enum class WriteOutcome {
 };
 
 // Focuses the element and writes text through its Value pattern, else selects the
-// field's content with Ctrl+A and types text as Unicode key events; each key goes out
-// only while a window of the process owner (x.concept's) is in the foreground and the
-// element has the keyboard focus, and so after the last. Where the field has a Value
-// pattern, its value must then be text (white space at either end aside).
+// field's content with Ctrl+A and types text as Unicode key events (an empty text as a
+// Delete of the selection); each key goes out only while a window of the process owner
+// (x.concept's) is in the foreground and the element has the keyboard focus, and so
+// after the last. Where the field has a Value pattern, its value must then be text
+// (white space at either end aside).
 // Nothing is done once the deadline has passed.
 WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
                             const WideString& text, DWORD owner, ULONGLONG deadline);
