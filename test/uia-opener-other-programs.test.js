@@ -148,7 +148,10 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
       assert.equal(outcome.error, undefined);
       assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
       assert.deepEqual(calls('input').map((r) => r.window), [c.clicked, c.clicked]);
-      if (c.ancestor) assert.deepEqual(calls('GetAncestor').map((e) => [e.window, e.flags, e.ancestor]), [[0x201, 2, c.ancestor]]);
+      if (c.ancestor) {
+        assert.deepEqual(calls('GetAncestor').map((e) => [e.window, e.flags, e.ancestor]),
+          [[0x201, 2, c.ancestor], [0x201, 2, c.ancestor]]);
+      }
     });
   }
 });
@@ -175,19 +178,72 @@ test('where input lands when the desktop changes after the checks', async (t) =>
       });
     }
   });
-  await t.test('a click goes to the window on top at the cursor', async () => {
-    const scene = xconcept();
-    Object.assign(node(scene, 'search'), { patterns: [], point: SEARCH_POINT });
-    scene.windows.unshift({ id: COVER, processId: OTHER_PROCESS, threadId: 95, topmost: true, visible: false,
-      rect: DIALOG_RECT });
-    scene.events = [{ before: 'SetCursorPos', do: 'setVisible', window: COVER, value: true }];
-    const outcome = await run(opener, scene);
-    assert.equal(outcome.error, undefined);
-    assert.deepEqual(calls('input').map(({ window, processId }) => [window, processId]),
-      [[COVER, OTHER_PROCESS], [COVER, OTHER_PROCESS]]);
-    assert.deepEqual(activated(), ['toolbutton', 'confirm']);
+  await t.test('a click goes to the window on top at the cursor, wherever the cursor now is', async (t2) => {
+    // After the last test, right before the click's SendInput.
+    const cases = [
+      { name: 'a window of another program comes over the point', event: { do: 'setVisible', window: COVER, value: true },
+        lands: { window: COVER, processId: OTHER_PROCESS, ...SEARCH_POINT } },
+      { name: 'the user moves the mouse', event: { do: 'moveCursor', x: 250, y: 200 },
+        lands: { window: DIALOG, processId: XCONCEPT_PROCESS, x: 250, y: 200 } },
+    ];
+    for (const c of cases) {
+      await t2.test(c.name, async () => {
+        const scene = clickScene();
+        scene.events = [{ before: 'SendInput', ...c.event }];
+        const outcome = await run(opener, scene);
+        assert.equal(outcome.error, undefined);
+        assert.deepEqual(calls('input').map(({ window, processId, x, y }) => ({ window, processId, x, y })),
+          [c.lands, c.lands]);
+        assert.deepEqual(activated(), ['toolbutton', 'confirm']);
+      });
+    }
   });
 });
+
+test('right before the click, the cursor must be at the point and x.concept under it', async (t) => {
+  const cover = { do: 'setVisible', window: COVER, value: true };
+  const cases = [
+    { name: 'nothing changes', clicked: true },
+    { name: 'a window of another program comes over the point as the cursor is moved',
+      event: { before: 'SetCursorPos', ...cover } },
+    { name: 'a window of another program comes over the point after the cursor was moved',
+      event: { before: 'GetCursorPos', ...cover } },
+    { name: 'a window of another program comes over the point after the cursor was read',
+      event: { before: 'WindowFromPoint', nth: 2, ...cover } },
+    { name: 'the user moves the mouse after the cursor was moved',
+      event: { before: 'GetCursorPos', do: 'moveCursor', x: 250, y: 200 } },
+    { name: 'the user moves the mouse by one pixel', event: { before: 'GetCursorPos', do: 'moveCursor', x: 401, y: 300 } },
+    // The cursor belongs to the desktop that receives input.
+    { name: 'the session is locked after the cursor was moved',
+      event: { before: 'GetCursorPos', do: 'switchDesktop', name: 'Winlogon' } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = clickScene();
+      if (c.event) scene.events = [c.event];
+      const outcome = await run(opener, scene);
+      if (c.clicked) {
+        assert.equal(outcome.error, undefined);
+        assert.deepEqual(calls('input').map((r) => r.window), [DIALOG, DIALOG]);
+        assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
+        return;
+      }
+      assert.equal(outcome.error, 'Clicking the search button failed');
+      assert.deepEqual(calls('SendInput'), [], 'no click');
+      assert.deepEqual(activated(), ['toolbutton']);
+    });
+  }
+});
+
+// The search button clicked with the mouse, and a hidden always-on-top window of another
+// program over the dialog.
+function clickScene() {
+  const scene = xconcept();
+  Object.assign(node(scene, 'search'), { patterns: [], point: SEARCH_POINT });
+  scene.windows.unshift({ id: COVER, processId: OTHER_PROCESS, threadId: 95, topmost: true, visible: false,
+    rect: DIALOG_RECT });
+  return scene;
+}
 
 test('the searches see the control view', async (t) => {
   const cases = [

@@ -19,7 +19,9 @@ enum class ClickOutcome {
 // or a left click at its clickable point (in physical pixels). A way that UI Automation
 // gave up waiting for counts as done; one refused with UIA_E_ELEMENTNOTENABLED ends the
 // activation. The click is made only when the window under the point belongs to the
-// process owner (x.concept's). No way is tried once the deadline has passed.
+// process owner (x.concept's), tested before the cursor is moved there and again, with
+// the cursor still at the point, right before the click. No way is tried once the
+// deadline has passed.
 ClickOutcome ClickElement(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline);
 
 enum class WriteOutcome {
