@@ -35,12 +35,14 @@ bool Desktop::ThreadIsScaled() {
 
 POINT Desktop::ToPhysical(POINT point) {
   if (!ThreadIsScaled()) return point;
-  return POINT{Scaled(point.x, displayScalePercent, 100), Scaled(point.y, displayScalePercent, 100)};
+  return POINT{Scaled(point.x, displayScalePercent, 100),
+               Scaled(point.y, displayScalePercent, 100)};
 }
 
 POINT Desktop::ToLogical(POINT point) {
   if (!ThreadIsScaled()) return point;
-  return POINT{Scaled(point.x, 100, displayScalePercent), Scaled(point.y, 100, displayScalePercent)};
+  return POINT{Scaled(point.x, 100, displayScalePercent),
+               Scaled(point.y, 100, displayScalePercent)};
 }
 
 }  // namespace winsim
