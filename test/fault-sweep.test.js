@@ -72,8 +72,9 @@ function medistar({ minimized = false } = {}) {
 
 // typed: the number field has no Value pattern and the confirm button no pattern at all,
 // so the number is typed and the button clicked with the mouse.
-function uiaScene({ typed = false, ...options } = {}) {
+function uiaScene({ typed = false, value, ...options } = {}) {
   const scene = xconcept(options);
+  if (value !== undefined) node(scene, 'number').value = value;
   if (typed) {
     node(scene, 'number').patterns = [];
     Object.assign(node(scene, 'confirm'), { patterns: [], point: { x: 400, y: 400 } });
@@ -222,6 +223,9 @@ const scenarios = [
   { name: 'uia-opener: the number typed, the confirm button clicked with the mouse', module: UIA_OPENER,
     succeeds: { value: undefined },
     scene: () => uiaScene({ typed: true }), call: () => uia.openPatient('x.concept', '12345') },
+  // The old number in the field is selected and deleted.
+  { name: 'uia-opener: an empty number typed', module: UIA_OPENER, succeeds: { value: undefined },
+    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', '') },
 ];
 
 // The virtual clock makes every run quick; one that has not settled after this long

@@ -4,11 +4,11 @@
 // regular time, a new call is turned away at once instead of waiting behind it; calls
 // already waiting keep their place and run in order when the held job ends. A call that
 // has gone stale meanwhile (a minute past the time it would have ended without the hang)
-// ends without a key.
+// ends without a key, and does not bring its program to the front.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, leftBehind, untilHeld, outcome, calls } = require('./sim');
-const { xconcept, opened } = require('./uia-fixture');
+const { MAIN, xconcept, opened, activated } = require('./uia-fixture');
 const { numbersTyped: typed } = require('./medistar-fixture');
 
 const STALE = 'Medistar did not respond in time - the patient number was not typed';
@@ -176,6 +176,72 @@ test('keys-opener: a running call that goes stale between two keys sends no furt
       winsim.advance(c.hang.ms);
       assert.deepEqual(await outcome(promise), 'value' in c ? { value: c.value } : { error: STALE });
       assert.equal(keyDowns(), c.keys);
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
+test('keys-opener: a restore that returns past the deadline does not bring Medistar to the front', async (t) => {
+  // Alone in the line, the call's deadline is 6575 + 60000 ms after it. Medistar is
+  // minimised behind another program; its restore hangs, and 300 ms after the restore
+  // returns the activation is due. Brought to the front at the deadline, the call still
+  // sends no key: the first Escape would come after it.
+  const cases = [
+    { name: 'the activation falls on the deadline', hangMs: 66575 - 300, activations: 1 },
+    { name: 'the activation would fall after the deadline', hangMs: 66576 - 300, activations: 0 },
+  ];
+  const m = load('keys-opener');
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      st.after(() => winsim.release());
+      winsim.reset({
+        startTick: 0,
+        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }, { id: 200, image: 'C:\\Mail\\mail.exe' }],
+        windows: [
+          { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: 0x00040000 },
+          { id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true },
+        ],
+        foreground: 3,
+        hangs: [{ call: 'ShowWindow', nth: 1 }],
+      });
+      const promise = m.openPatient('Praxis', '123');
+      await untilHeld(1);
+      winsim.advance(c.hangMs);
+      winsim.release();
+      assert.deepEqual(await outcome(promise), { error: STALE });
+      assert.equal(calls('SetForegroundWindow').length, c.activations);
+      assert.deepEqual(calls('SendInput'), []);
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
+test('uia-opener: a restore that returns past the deadline does not bring x.concept to the front', async (t) => {
+  // Alone in the line, the call's deadline is 74600 + 60000 ms after it. x.concept's
+  // main window is minimised and its restore hangs; 300 ms after the restore returns,
+  // the foreground request is due. Made at the deadline, the run goes on to the patient
+  // search button, and goes stale before the number is written.
+  const cases = [
+    { name: 'the foreground request falls on the deadline', hangMs: 134600 - 300, requests: 1,
+      activated: ['toolbutton'] },
+    { name: 'the foreground request would fall after the deadline', hangMs: 134601 - 300, requests: 0,
+      activated: [] },
+  ];
+  const m = load('uia-opener');
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      st.after(() => winsim.release());
+      const scene = xconcept();
+      scene.windows.find((w) => w.id === MAIN).minimized = true;
+      winsim.reset({ ...scene, startTick: 0, hangs: [{ call: 'ShowWindow', nth: 1 }] });
+      const promise = m.openPatient('x.concept', '123');
+      await untilHeld(1);
+      winsim.advance(c.hangMs);
+      winsim.release();
+      assert.deepEqual(await outcome(promise), { error: 'x.concept did not respond in time - the patient was not opened' });
+      assert.equal(calls('SetForegroundWindow').length, c.requests);
+      assert.deepEqual(activated(), c.activated);
+      assert.deepEqual(calls('IUIAutomationValuePattern::SetValue', 'SendInput'), []);
       assert.deepEqual(leftBehind(), {});
     });
   }

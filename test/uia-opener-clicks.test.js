@@ -87,14 +87,18 @@ test('the mouse way works in physical pixels at any display scale', async (t) =>
     { name: 'the cursor cannot be moved', scale: 150, failed: true,
       tried: [set(-4), POINT, 'WindowFromPoint', 'SetCursorPos', set(-1)],
       scene: (s) => { s.failures = [{ call: 'SetCursorPos' }]; } },
+    { name: 'the cursor cannot be read', scale: 150, failed: true,
+      tried: [set(-4), POINT, 'WindowFromPoint', 'SetCursorPos', 'GetCursorPos', set(-1)],
+      scene: (s) => { s.failures = [{ call: 'GetCursorPos' }]; } },
     { name: 'the click is refused', scale: 150, failed: true,
-      tried: [set(-4), POINT, 'WindowFromPoint', 'SetCursorPos', 'SendInput', set(-1)],
+      tried: [set(-4), POINT, 'WindowFromPoint', 'SetCursorPos', 'GetCursorPos', 'WindowFromPoint', 'SendInput',
+        set(-1)],
       scene: (s) => { s.failures = [{ call: 'SendInput' }]; } },
     // Without it the point would be taken as scaled: nothing is clicked.
     { name: 'the DPI awareness cannot be set', scale: 150, failed: true, tried: [set(-4)],
       scene: (s) => { s.failures = [{ call: 'SetThreadDpiAwarenessContext' }]; } },
   ];
-  const names = [POINT, 'WindowFromPoint', 'SetCursorPos', 'SendInput', 'SetThreadDpiAwarenessContext'];
+  const names = [POINT, 'WindowFromPoint', 'SetCursorPos', 'GetCursorPos', 'SendInput', 'SetThreadDpiAwarenessContext'];
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = { ...xconcept(), displayScale: c.scale };
@@ -110,9 +114,12 @@ test('the mouse way works in physical pixels at any display scale', async (t) =>
         return;
       }
       assert.equal(outcome.error, undefined);
-      assert.deepEqual(tried, [set(-4), POINT, 'WindowFromPoint', 'SetCursorPos', 'SendInput', set(-1)]);
+      assert.deepEqual(tried, [set(-4), POINT, 'WindowFromPoint', 'SetCursorPos', 'GetCursorPos', 'WindowFromPoint',
+        'SendInput', set(-1)]);
+      // Before the cursor is moved, and right before the click at the point it reads back.
+      assert.deepEqual(calls('GetCursorPos').map(({ x, y }) => ({ x, y })), [SEARCH_POINT]);
       assert.deepEqual(calls('WindowFromPoint').map(({ x, y, window }) => ({ x, y, window })),
-        [{ ...SEARCH_POINT, window: DIALOG }]);
+        [{ ...SEARCH_POINT, window: DIALOG }, { ...SEARCH_POINT, window: DIALOG }]);
       assert.deepEqual(calls('input').map(({ x, y, window }) => ({ x, y, window })),
         [{ ...SEARCH_POINT, window: DIALOG }, { ...SEARCH_POINT, window: DIALOG }]);
       assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);

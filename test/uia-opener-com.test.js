@@ -169,8 +169,8 @@ test('the ways of writing the patient number', async (t) => {
     { name: 'a failed SetValue falls back to typing', field: { fails: { SetValue: E_FAIL } }, number: '12',
       writes: [setValue('12')], typed: '12', opened: '12' },
     { name: 'no Value pattern', field: { patterns: [] }, number: '12', typed: '12', opened: '12' },
-    // Ctrl+A selects the old content; with nothing typed it stays.
-    { name: 'an empty number typed', field: { patterns: [] }, number: '', typed: '', opened: 'old' },
+    // Ctrl+A selects the old content, and with no character to replace it Delete clears it.
+    { name: 'an empty number typed', field: { patterns: [] }, number: '', typed: '', deleted: true, opened: '' },
     { name: 'a character outside the BMP typed as two surrogates', field: { patterns: [] }, number: '1😀',
       typed: '1😀', opened: '1😀' },
   ];
@@ -191,30 +191,35 @@ test('the ways of writing the patient number', async (t) => {
       }
       const key = (wVk, wScan, dwFlags) => ({ type: 1, wVk, wScan, dwFlags, time: 0, dwExtraInfo: 0 });
       const units = [...Array(c.typed.length).keys()].map((i) => c.typed.charCodeAt(i));
+      const deleted = c.deleted ? [key(0x2e, 0, 0), key(0x2e, 0, 2)] : [];
       assert.deepEqual(keys, [
-        key(0x11, 0, 0), key(0x41, 0, 0), key(0x41, 0, 2), key(0x11, 0, 2),
+        key(0x11, 0, 0), key(0x41, 0, 0), key(0x41, 0, 2), key(0x11, 0, 2), ...deleted,
         ...units.flatMap((u) => [key(0, u, 4), key(0, u, 6)]),
       ]);
-      // One call per select-all key, one per code unit.
-      assert.deepEqual(calls('SendInput').map((e) => e.count), [1, 1, 1, 1, ...units.map(() => 2)]);
+      // One call per select-all key, one per code unit or Delete.
+      assert.deepEqual(calls('SendInput').map((e) => e.count),
+        [1, 1, 1, 1, ...(c.deleted ? [2] : []), ...units.map(() => 2)]);
     });
   }
 });
 
 test('a keystroke that is refused ends the run before the search', async (t) => {
-  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123'.
+  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123', or the
+  // Delete of an empty number.
   const cases = [
     { name: 'Ctrl down of the select-all', nth: 1, calls: 4 },
     { name: 'the A of the select-all', nth: 2, calls: 4 },
     { name: 'the first character', nth: 5, calls: 5 },
     { name: 'the last character, half inserted', nth: 7, result: 1, calls: 7 },
+    { name: 'the Delete of an empty number', number: '', nth: 5, calls: 5 },
+    { name: 'the Delete of an empty number, half inserted', number: '', nth: 5, result: 1, calls: 5 },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = xconcept();
       node(scene, 'number').patterns = [];
       scene.failures = [{ call: 'SendInput', nth: c.nth, result: c.result ?? 0, error: 5 }];
-      const outcome = await run(opener, scene, 'x.concept', '123');
+      const outcome = await run(opener, scene, 'x.concept', c.number ?? '123');
       assert.equal(outcome.error, 'Writing the patient number failed');
       assert.equal(calls('SendInput').length, c.calls);
       assert.deepEqual(activated(), ['toolbutton']);

@@ -148,7 +148,10 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
       assert.equal(outcome.error, undefined);
       assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
       assert.deepEqual(calls('input').map((r) => r.window), [c.clicked, c.clicked]);
-      if (c.ancestor) assert.deepEqual(calls('GetAncestor').map((e) => [e.window, e.flags, e.ancestor]), [[0x201, 2, c.ancestor]]);
+      if (c.ancestor) {
+        assert.deepEqual(calls('GetAncestor').map((e) => [e.window, e.flags, e.ancestor]),
+          [[0x201, 2, c.ancestor], [0x201, 2, c.ancestor]]);
+      }
     });
   }
 });
@@ -175,19 +178,72 @@ test('where input lands when the desktop changes after the checks', async (t) =>
       });
     }
   });
-  await t.test('a click goes to the window on top at the cursor', async () => {
-    const scene = xconcept();
-    Object.assign(node(scene, 'search'), { patterns: [], point: SEARCH_POINT });
-    scene.windows.unshift({ id: COVER, processId: OTHER_PROCESS, threadId: 95, topmost: true, visible: false,
-      rect: DIALOG_RECT });
-    scene.events = [{ before: 'SetCursorPos', do: 'setVisible', window: COVER, value: true }];
-    const outcome = await run(opener, scene);
-    assert.equal(outcome.error, undefined);
-    assert.deepEqual(calls('input').map(({ window, processId }) => [window, processId]),
-      [[COVER, OTHER_PROCESS], [COVER, OTHER_PROCESS]]);
-    assert.deepEqual(activated(), ['toolbutton', 'confirm']);
+  await t.test('a click goes to the window on top at the cursor, wherever the cursor now is', async (t2) => {
+    // After the last test, right before the click's SendInput.
+    const cases = [
+      { name: 'a window of another program comes over the point', event: { do: 'setVisible', window: COVER, value: true },
+        lands: { window: COVER, processId: OTHER_PROCESS, ...SEARCH_POINT } },
+      { name: 'the user moves the mouse', event: { do: 'moveCursor', x: 250, y: 200 },
+        lands: { window: DIALOG, processId: XCONCEPT_PROCESS, x: 250, y: 200 } },
+    ];
+    for (const c of cases) {
+      await t2.test(c.name, async () => {
+        const scene = clickScene();
+        scene.events = [{ before: 'SendInput', ...c.event }];
+        const outcome = await run(opener, scene);
+        assert.equal(outcome.error, undefined);
+        assert.deepEqual(calls('input').map(({ window, processId, x, y }) => ({ window, processId, x, y })),
+          [c.lands, c.lands]);
+        assert.deepEqual(activated(), ['toolbutton', 'confirm']);
+      });
+    }
   });
 });
+
+test('right before the click, the cursor must be at the point and x.concept under it', async (t) => {
+  const cover = { do: 'setVisible', window: COVER, value: true };
+  const cases = [
+    { name: 'nothing changes', clicked: true },
+    { name: 'a window of another program comes over the point as the cursor is moved',
+      event: { before: 'SetCursorPos', ...cover } },
+    { name: 'a window of another program comes over the point after the cursor was moved',
+      event: { before: 'GetCursorPos', ...cover } },
+    { name: 'a window of another program comes over the point after the cursor was read',
+      event: { before: 'WindowFromPoint', nth: 2, ...cover } },
+    { name: 'the user moves the mouse after the cursor was moved',
+      event: { before: 'GetCursorPos', do: 'moveCursor', x: 250, y: 200 } },
+    { name: 'the user moves the mouse by one pixel', event: { before: 'GetCursorPos', do: 'moveCursor', x: 401, y: 300 } },
+    // The cursor belongs to the desktop that receives input.
+    { name: 'the session is locked after the cursor was moved',
+      event: { before: 'GetCursorPos', do: 'switchDesktop', name: 'Winlogon' } },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scene = clickScene();
+      if (c.event) scene.events = [c.event];
+      const outcome = await run(opener, scene);
+      if (c.clicked) {
+        assert.equal(outcome.error, undefined);
+        assert.deepEqual(calls('input').map((r) => r.window), [DIALOG, DIALOG]);
+        assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
+        return;
+      }
+      assert.equal(outcome.error, 'Clicking the search button failed');
+      assert.deepEqual(calls('SendInput'), [], 'no click');
+      assert.deepEqual(activated(), ['toolbutton']);
+    });
+  }
+});
+
+// The search button clicked with the mouse, and a hidden always-on-top window of another
+// program over the dialog.
+function clickScene() {
+  const scene = xconcept();
+  Object.assign(node(scene, 'search'), { patterns: [], point: SEARCH_POINT });
+  scene.windows.unshift({ id: COVER, processId: OTHER_PROCESS, threadId: 95, topmost: true, visible: false,
+    rect: DIALOG_RECT });
+  return scene;
+}
 
 test('the searches see the control view', async (t) => {
   const cases = [
@@ -326,20 +382,32 @@ test("another program's \"Patient suchen\" window is never written to or activat
 test('the foreground or the focus moving at any point of the typing ends the run before the search', async (t) => {
   // SendInput calls of the number '12': 1 Ctrl down, 2 A down, 3 A up, 4 Ctrl up, 5 and 6
   // the digits. A test of the foreground and the focus (GetForegroundWindow) comes before
-  // the first, after the first and before each digit, and after the last: 1 to 5.
+  // the first, after the first and before each digit, and after the last: 1 to 5. An
+  // empty number has a Delete (down and up in one call) as its 5th, with a test before
+  // and after it.
   // `sent`: the SendInput calls made in all; `astray`: the key-downs that went elsewhere.
-  const points = [
+  const selectAll = [
     { at: 'SendInput', nth: 1, sent: 2, astray: 1 },
     { at: 'SendInput', nth: 2, sent: 4, astray: 1 },
     { at: 'SendInput', nth: 3, sent: 4, astray: 0 },
     { at: 'SendInput', nth: 4, sent: 4, astray: 0 },
-    { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
-    { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
     { at: 'GetForegroundWindow', nth: 1, sent: 0, astray: 0, before: true },
     { at: 'GetForegroundWindow', nth: 2, sent: 2, astray: 0 },
     { at: 'GetForegroundWindow', nth: 3, sent: 4, astray: 0 },
-    { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
-    { at: 'GetForegroundWindow', nth: 5, sent: 6, astray: 0 },
+  ];
+  const numbers = [
+    { number: '12', points: [
+      ...selectAll,
+      { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
+      { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
+      { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
+      { at: 'GetForegroundWindow', nth: 5, sent: 6, astray: 0 },
+    ] },
+    { number: '', points: [
+      ...selectAll,
+      { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
+      { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
+    ] },
   ];
   const moves = [
     { name: 'the foreground to another program', event: { do: 'setForeground', window: EDITOR },
@@ -347,21 +415,23 @@ test('the foreground or the focus moving at any point of the typing ends the run
     { name: 'the focus to another field of the dialog', event: { do: 'focusElement', element: 'name' },
       before: NO_FOCUS },
   ];
-  for (const move of moves) {
-    for (const p of points) {
-      await t.test(`${move.name}, before ${p.at} #${p.nth}`, async () => {
-        const scene = typedScene();
-        node(scene, 'dialog').children.push({ id: 'name', automationId: '1012' });
-        node(scene, 'number').value = 'old';
-        scene.events = [{ before: p.at, nth: p.nth, ...move.event }];
-        const outcome = await run(opener, scene, 'x.concept', '12');
-        assert.equal(outcome.error, p.before ? move.before : LOST_WHILE_TYPED);
-        assert.equal(calls('SendInput').length, p.sent);
-        const downs = calls('input').filter((r) => r.type === 1 && !(r.dwFlags & 2));
-        assert.equal(downs.filter((r) => r.element !== 'number').length, p.astray);
-        assert.deepEqual(activated(), ['toolbutton']);
-        assert.deepEqual(opened(), []);
-      });
+  for (const { number, points } of numbers) {
+    for (const move of moves) {
+      for (const p of points) {
+        await t.test(`'${number}', ${move.name}, before ${p.at} #${p.nth}`, async () => {
+          const scene = typedScene();
+          node(scene, 'dialog').children.push({ id: 'name', automationId: '1012' });
+          node(scene, 'number').value = 'old';
+          scene.events = [{ before: p.at, nth: p.nth, ...move.event }];
+          const outcome = await run(opener, scene, 'x.concept', number);
+          assert.equal(outcome.error, p.before ? move.before : LOST_WHILE_TYPED);
+          assert.equal(calls('SendInput').length, p.sent);
+          const downs = calls('input').filter((r) => r.type === 1 && !(r.dwFlags & 2));
+          assert.equal(downs.filter((r) => r.element !== 'number').length, p.astray);
+          assert.deepEqual(activated(), ['toolbutton']);
+          assert.deepEqual(opened(), []);
+        });
+      }
     }
   }
 });

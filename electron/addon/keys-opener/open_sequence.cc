@@ -109,6 +109,9 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
     ShowWindow(window, SW_RESTORE);
     Sleep(kAfterRestoreMs);
   }
+  // A restore into a Medistar that stopped answering can return minutes later: bringing
+  // it to the front then would take the user away from whatever they are doing now.
+  if (IsStale(deadline)) return kStale;
   if (!ForceForeground(window, processId)) {
     return "Medistar could not be brought to the foreground. Its window is open but stays "
            "deactivated - click it once and try again.";

@@ -51,6 +51,13 @@ bool BelongsTo(HWND window, DWORD owner) {
   return GetWindowThreadProcessId(window, &process) != 0 && process == owner;
 }
 
+// The click goes to whatever window lies at the point; one of another program lying
+// over x.concept would take it.
+bool OwnerAt(POINT point, DWORD owner) {
+  const HWND under = WindowFromPoint(point);
+  return under && BelongsTo(GetAncestor(under, GA_ROOT), owner);
+}
+
 ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline) {
   // UI Automation gives the point in physical pixels, and a thread that is not DPI aware
   // has its points scaled: on a 150 % display the check and the click would land
@@ -62,12 +69,16 @@ ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLON
   if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) {
     return ClickOutcome::Failed;
   }
-  // The click goes to whatever window lies at the point; one of another program lying
-  // over x.concept would take it.
-  const HWND under = WindowFromPoint(point);
-  if (!under || !BelongsTo(GetAncestor(under, GA_ROOT), owner)) return ClickOutcome::Failed;
+  if (!OwnerAt(point, owner)) return ClickOutcome::Failed;
   if (!SetCursorPos(point.x, point.y)) return ClickOutcome::Failed;
   if (IsStale(deadline)) return ClickOutcome::Stale;
+  // Tested again right before the click: since the first test the user may have moved
+  // the mouse, or a window of another program may have come over the point.
+  POINT cursor{0, 0};
+  if (!GetCursorPos(&cursor) || cursor.x != point.x || cursor.y != point.y) {
+    return ClickOutcome::Failed;
+  }
+  if (!OwnerAt(cursor, owner)) return ClickOutcome::Failed;
   // No move or absolute flag: the click lands where the cursor now is.
   INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
   if (SendInput(2, click, static_cast<int>(sizeof(INPUT))) != 2) return ClickOutcome::Failed;
@@ -77,6 +88,13 @@ ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLON
 bool SendKey(WORD virtualKey, WORD scan, DWORD flags) {
   INPUT key = KeyboardRecord(virtualKey, scan, flags);
   return SendInput(1, &key, static_cast<int>(sizeof(INPUT))) == 1;
+}
+
+// Down and up in one call, as a character goes.
+bool SendKeyPress(WORD virtualKey) {
+  INPUT press[2] = {KeyboardRecord(virtualKey, 0, 0),
+                    KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP)};
+  return SendInput(2, press, static_cast<int>(sizeof(INPUT))) == 2;
 }
 
 bool SendCharacter(WCHAR unit) {
@@ -144,6 +162,12 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   selected = SendKey(control, 0, KEYEVENTF_KEYUP) && selected;
   if (!selected) return WriteOutcome::KeystrokeRefused;
   if (lost) return lostOutcome();
+  // With no character to replace it, the selected old number would stay in the field and
+  // be searched for: Delete clears it, as SetValue with an empty value does.
+  if (text.empty()) {
+    if (!stillInField()) return lostOutcome();
+    if (!SendKeyPress(static_cast<WORD>(VK_DELETE))) return WriteOutcome::KeystrokeRefused;
+  }
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
     if (!stillInField()) return lostOutcome();

@@ -19,7 +19,9 @@ enum class ClickOutcome {
 // or a left click at its clickable point (in physical pixels). A way that UI Automation
 // gave up waiting for counts as done; one refused with UIA_E_ELEMENTNOTENABLED ends the
 // activation. The click is made only when the window under the point belongs to the
-// process owner (x.concept's). No way is tried once the deadline has passed.
+// process owner (x.concept's), tested before the cursor is moved there and again, with
+// the cursor still at the point, right before the click. No way is tried once the
+// deadline has passed.
 ClickOutcome ClickElement(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline);
 
 enum class WriteOutcome {
@@ -34,10 +36,11 @@ enum class WriteOutcome {
 };
 
 // Focuses the element and writes text through its Value pattern, else selects the
-// field's content with Ctrl+A and types text as Unicode key events; each key goes out
-// only while a window of the process owner (x.concept's) is in the foreground and the
-// element has the keyboard focus, and so after the last. Where the field has a Value
-// pattern, its value must then be text (white space at either end aside).
+// field's content with Ctrl+A and types text as Unicode key events (an empty text as a
+// Delete of the selection); each key goes out only while a window of the process owner
+// (x.concept's) is in the foreground and the element has the keyboard focus, and so
+// after the last. Where the field has a Value pattern, its value must then be text
+// (white space at either end aside).
 // Nothing is done once the deadline has passed.
 WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
                             const WideString& text, DWORD owner, ULONGLONG deadline);

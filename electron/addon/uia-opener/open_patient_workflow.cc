@@ -28,13 +28,18 @@ DWORD ProcessOf(HWND window) {
 }
 
 // Neither the restore nor the foreground request is checked: Windows may refuse the
-// foreground, and the run goes on regardless.
-void BringToFront(HWND window) {
+// foreground, and the run goes on regardless. False, with nothing brought to the front,
+// when the call went stale during the restore: one into an x.concept that stopped
+// answering can return minutes later, and the front then belongs to what the user does
+// now.
+bool BringToFront(HWND window, ULONGLONG deadline) {
   if (IsIconic(window)) {
     ShowWindow(window, SW_RESTORE);
     Sleep(300);
   }
+  if (IsStale(deadline)) return false;
   SetForegroundWindow(window);
+  return true;
 }
 
 // "" when the element was activated, else the message: failed, or that of a stale call.
@@ -89,7 +94,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
            "same rights. Nothing was sent.";
   }
   if (IsStale(deadline)) return kStale;
-  if (mainHandle) BringToFront(mainHandle);
+  if (mainHandle && !BringToFront(mainHandle, deadline)) return kStale;
 
   const WideString toolbutton = TEXT("toolbutton6");
   ComPtr<IUIAutomationElement> searchButton;

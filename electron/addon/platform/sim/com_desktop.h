@@ -45,6 +45,8 @@ struct UiaNode {
   size_t maxLength = 0;            // a limit of the content in code units; 0: none
   std::u16string value;            // the field's content
   bool selected = false;           // Ctrl+A selected the content: the next character replaces it
+  // Where a typed character goes, in code units; Delete takes the one after it.
+  size_t caret = 0;
   bool hasPoint = false;
   POINT point{0, 0};
   // method name -> the HRESULT it returns, doing nothing and handing out nothing

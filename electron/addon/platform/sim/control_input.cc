@@ -49,6 +49,11 @@ void AddInputAccounting(Napi::Object& out, Desktop& desktop) {
 }
 
 Action InputAction(const std::string& kind, const Napi::Object& event) {
+  if (kind == "moveCursor") {
+    // The user moves the mouse; in physical pixels.
+    const POINT to{static_cast<LONG>(Int(event, "x", 0)), static_cast<LONG>(Int(event, "y", 0))};
+    return [to](Desktop& d) { d.cursor = to; };
+  }
   if (kind == "setForeground") {
     const uintptr_t id = static_cast<uintptr_t>(Int(event, "window", 0));
     return [id](Desktop& d) {

@@ -3,7 +3,7 @@
 //   scene: { foreground: windowId (absent or 0: none), foregroundLockTimeout: 200000,
 //            keysDown: [0xA1, ...],
 //            keysHeldByUser: [0xA2, ...],   // down, and down again after any key-up
-//            cursor: { x, y },
+//            cursor: { x, y },      // in physical pixels
 //            inputRealDelayMs: 0,   // real pause after each SendInput, see desktop.h
 //            displayScale: 100,     // percent; an unaware thread's points are scaled by it
 //            windows: [{ ..., foregroundGrantedAfter: n,   // n refused SetForegroundWindow
@@ -14,6 +14,7 @@
 //                 dpiAwarenessNotRestored (threads left with another DPI awareness than
 //                 the unaware one they started with) }
 //   events: { do: 'setForeground', window: id (0: none) }   // the user switches programs
+//           { do: 'moveCursor', x, y }   // the user moves the mouse; in physical pixels
 #pragma once
 
 #include <napi.h>

@@ -1,5 +1,6 @@
 #include "platform/sim/control_uia.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/sim/com_desktop.h"
@@ -57,6 +58,10 @@ std::shared_ptr<UiaNode> ReadNode(const Napi::Object& o, UiaNode* parent, Deskto
   node->ignoresSelectAll = Flag(o, "ignoresSelectAll", false);
   node->maxLength = static_cast<size_t>(Int(o, "maxLength", 0));
   node->value = Text(o.Get("value"));
+  // The caret is at the end of the content unless the scene puts it elsewhere.
+  node->caret = static_cast<size_t>(
+      std::clamp<int64_t>(Int(o, "caret", static_cast<int64_t>(node->value.size())), 0,
+                          static_cast<int64_t>(node->value.size())));
   Napi::Value patterns = o.Get("patterns");
   if (patterns.IsArray()) {
     Napi::Array list = patterns.As<Napi::Array>();

@@ -230,6 +230,10 @@ class WINSIM_EXPORT Desktop {
   std::map<DWORD, intptr_t> dpiAwareness;
   // A point given by the calling thread, in physical pixels.
   POINT ToPhysical(POINT point);
+  // A point in physical pixels, as the calling thread is told it.
+  POINT ToLogical(POINT point);
+  // Whether the calling thread's coordinates differ from physical pixels.
+  bool ThreadIsScaled();
 };
 
 // The start of one simulated call; see the file comment. Holds the desktop lock until it

@@ -1,9 +1,10 @@
 // The display scale and the DPI awareness of each thread. Windows keeps window rectangles
 // and the cursor in physical pixels; for a thread that is not DPI aware it scales the
 // coordinates that the thread gives (SetCursorPos, WindowFromPoint) up by the display
-// scale, so such a thread that passes on a physical point from UI Automation lands
-// elsewhere on a scaled display. The system-aware contexts count as per-monitor aware:
-// the simulated desktop has one display.
+// scale, and those it tells the thread (GetCursorPos) down, so such a thread that passes
+// on a physical point from UI Automation lands elsewhere on a scaled display. The
+// system-aware contexts count as per-monitor aware: the simulated desktop has one
+// display.
 #include "platform/sim/desktop.h"
 
 using winsim::Call;
@@ -14,20 +15,34 @@ intptr_t ContextValue(DPI_AWARENESS_CONTEXT context) { return reinterpret_cast<i
 
 bool Unaware(intptr_t value) { return value == -1 || value == -5; }
 
+// Rounded to the nearest pixel, as the system's scaling does.
+LONG Scaled(LONG v, int64_t numerator, int64_t denominator) {
+  const int64_t scaled = static_cast<int64_t>(v) * numerator;
+  const int64_t half = denominator / 2;
+  return static_cast<LONG>(scaled >= 0 ? (scaled + half) / denominator
+                                       : -((-scaled + half) / denominator));
+}
+
 }  // namespace
 
 namespace winsim {
 
-POINT Desktop::ToPhysical(POINT point) {
+bool Desktop::ThreadIsScaled() {
   auto found = dpiAwareness.find(CurrentThreadId());
   const intptr_t context = found == dpiAwareness.end() ? -1 : found->second;
-  if (!Unaware(context) || displayScalePercent == 100) return point;
-  // Rounded to the nearest pixel, as the system's scaling does.
-  auto scale = [&](LONG v) {
-    const int64_t scaled = static_cast<int64_t>(v) * displayScalePercent;
-    return static_cast<LONG>(scaled >= 0 ? (scaled + 50) / 100 : -((-scaled + 50) / 100));
-  };
-  return POINT{scale(point.x), scale(point.y)};
+  return Unaware(context) && displayScalePercent != 100;
+}
+
+POINT Desktop::ToPhysical(POINT point) {
+  if (!ThreadIsScaled()) return point;
+  return POINT{Scaled(point.x, displayScalePercent, 100),
+               Scaled(point.y, displayScalePercent, 100)};
+}
+
+POINT Desktop::ToLogical(POINT point) {
+  if (!ThreadIsScaled()) return point;
+  return POINT{Scaled(point.x, 100, displayScalePercent),
+               Scaled(point.y, 100, displayScalePercent)};
 }
 
 }  // namespace winsim

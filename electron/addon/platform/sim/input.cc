@@ -168,3 +168,18 @@ BOOL WINAPI SetCursorPos(int x, int y) {
   call.desktop().cursor = call.desktop().ToPhysical(POINT{x, y});
   return TRUE;
 }
+
+BOOL WINAPI GetCursorPos(LPPOINT point) {
+  Call call("GetCursorPos", {});
+  if (call.Fail()) return FALSE;
+  winsim::Desktop& desktop = call.desktop();
+  // The cursor belongs to the desktop that receives input.
+  if (!desktop.InputDesktopIsThreadDesktop()) {
+    winsim::SetThreadError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  *point = desktop.ToLogical(desktop.cursor);
+  call.Result("x", static_cast<int64_t>(point->x));
+  call.Result("y", static_cast<int64_t>(point->y));
+  return TRUE;
+}

@@ -1,7 +1,9 @@
 // What a field of the simulated tree does with what it is given: typed characters, the
-// select-all shortcut and SetValue. A read-only field of Windows (an edit control with
-// ES_READONLY) ignores both typing and a value; a length limit cuts what comes in; a
-// field that ignores Ctrl+A keeps its old content and the typed digits are added to it.
+// select-all shortcut, the Delete key and SetValue. A read-only field of Windows (an edit
+// control with ES_READONLY) ignores typing, Delete and a value alike; a length limit cuts
+// what comes in; a field that ignores Ctrl+A keeps its old content, and the typed digits
+// go in at the caret. Delete, as in an edit control, removes the selection, or without
+// one the character after the caret (nothing at the end).
 #include "platform/sim/com_desktop.h"
 
 namespace winsim {
@@ -30,14 +32,28 @@ void ComDesktop::TypeInto(Desktop& desktop, UiaNode& field, const INPUT& input) 
       return;
     }
     typed = u'a';
+  } else if (input.ki.wVk == VK_DELETE) {
+    if (!field.takesKeys) return;
+    if (field.selected) {
+      field.value.clear();
+      field.caret = 0;
+    } else if (field.caret < field.value.size()) {
+      field.value.erase(field.caret, 1);
+    }
+    field.selected = false;
+    return;
   } else {
     return;
   }
   if (!field.takesKeys) return;
-  if (field.selected) field.value.clear();
+  if (field.selected) {
+    field.value.clear();
+    field.caret = 0;
+  }
   field.selected = false;
   if (field.maxLength != 0 && field.value.size() >= field.maxLength) return;
-  field.value.push_back(typed);
+  field.value.insert(field.caret, 1, typed);
+  ++field.caret;
 }
 
 HRESULT ComDesktop::SetFieldValue(UiaNode& field, const std::u16string& text) {
@@ -46,6 +62,8 @@ HRESULT ComDesktop::SetFieldValue(UiaNode& field, const std::u16string& text) {
   // Cut to the limit, and still reported as done.
   field.value = field.maxLength != 0 ? text.substr(0, field.maxLength) : text;
   field.selected = false;
+  // New text puts an edit control's caret at its start.
+  field.caret = 0;
   return S_OK;
 }
 

@@ -109,6 +109,7 @@ struct POINT {
   LONG x;
   LONG y;
 };
+using LPPOINT = POINT*;
 
 // ---- user32 ------------------------------------------------------------------------------
 
@@ -144,6 +145,10 @@ WINSIM_EXPORT UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
 // The point is in the calling thread's coordinates: physical pixels for a per-monitor
 // aware thread, scaled ones (physical / display scale) for an unaware one.
 WINSIM_EXPORT BOOL WINAPI SetCursorPos(int x, int y);
+// The cursor, in the calling thread's coordinates as SetCursorPos takes them. Fails with
+// ERROR_ACCESS_DENIED while the desktop that receives input is another than the thread's
+// (a locked session, a security prompt); *point is left as it was on failure.
+WINSIM_EXPORT BOOL WINAPI GetCursorPos(LPPOINT point);
 
 // ---- Desktops -------------------------------------------------------------------------
 
