@@ -4,7 +4,8 @@
 // for every call and use in that log, with exactly that call failed. Each run must settle
 // with one of the module's own outcomes for a failure, or with the successful outcome and
 // the same effect on the outside program where the module deliberately goes on without
-// the call; and it must leave nothing behind.
+// the call; and it must leave nothing behind, no key or mouse button down included. A
+// SendInput is also made to insert only its first records, as Windows may.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { isDeepStrictEqual } = require('node:util');
@@ -18,6 +19,7 @@ const probe = load('title-probe');
 const WS_THICKFRAME = 0x00040000;
 const KEYEVENTF_KEYUP = 0x2;
 const KEYEVENTF_UNICODE = 0x4;
+const MOUSEEVENTF_LEFTUP = 0x4;
 const SPI_SETFOREGROUNDLOCKTIMEOUT = 0x2001;
 const DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 = -4;
 const MODIFIER_KEYS = new Set([0x10, 0xa0, 0xa1, 0x11, 0xa2, 0xa3, 0x12, 0xa4, 0xa5, 0x5b, 0x5c]);
@@ -260,18 +262,35 @@ function uses(log) {
   const counts = new Map();
   return log.filter((e) => !EVENTS.has(e.call)).map((e) => {
     counts.set(e.call, (counts.get(e.call) ?? 0) + 1);
-    return [e.call, counts.get(e.call)];
+    return [e.call, counts.get(e.call), e];
   });
+}
+
+// The records of a SendInput entry of the log: the input entries of its thread after it.
+function recordsOf(log, entry) {
+  return log.slice(log.indexOf(entry) + 1).filter((e) => e.call === 'input' && e.thread === entry.thread)
+    .slice(0, entry.count);
+}
+
+// A key-up or the left button's up alone: the release of a key or button that the module
+// pressed itself, which is tried once more when it is refused.
+function isRetriedRelease(log, entry) {
+  const records = recordsOf(log, entry);
+  return entry.call === 'SendInput' && records.length === 1
+    && (records[0].type === 1 ? (records[0].dwFlags & KEYEVENTF_KEYUP) !== 0 : records[0].dwFlags === MOUSEEVENTF_LEFTUP);
 }
 
 // What is wrong with one run with one call failed; [] when nothing is.
 function problems(scenario, success, rule, outcome) {
   const found = [];
   const { module } = scenario;
-  const failed = winsim.log().filter((e) => e.call === rule.call)[rule.nth - 1];
+  const log = winsim.log();
+  const failed = log.filter((e) => e.call === rule.call)[rule.nth - 1];
   if (!failed || failed.failed !== true) found.push('the failure rule did not reach the call');
   if (isDeepStrictEqual(outcome, success.outcome)) {
-    if (!(rule.call in module.mayResolve)) found.push('resolved although the module tests this call');
+    if (!(rule.call in module.mayResolve) && !(failed && isRetriedRelease(log, failed))) {
+      found.push('resolved although the module tests this call');
+    }
     if (!isDeepStrictEqual(module.effect(), success.effect)) {
       found.push(`resolved with another effect: ${JSON.stringify(module.effect())}`);
     }
@@ -296,9 +315,14 @@ test('every platform call of the main scenarios, failed once', { timeout: 60000 
       const success = { outcome, effect: scenario.module.effect() };
       const recorded = uses(winsim.log()).filter(([call]) => !cannotFail(call));
       const rules = [];
-      for (const [call, nth] of recorded) {
+      for (const [call, nth, entry] of recorded) {
         rules.push({ call, nth, error: FAILURE_ERROR });
         if (HANDS_OUT.test(call)) rules.push({ call, nth, result: 0 });
+        // A SendInput that inserts only its first records: a key or button down without
+        // its release.
+        if (call === 'SendInput') {
+          for (let part = 1; part < entry.count; part += 1) rules.push({ call, nth, error: FAILURE_ERROR, result: part });
+        }
       }
       const report = [];
       for (const rule of rules) {
@@ -307,7 +331,9 @@ test('every platform call of the main scenarios, failed once', { timeout: 60000 
         // The runs after it would wait behind it in the module's line.
         assert.notDeepEqual(failedOutcome, { unsettled: true }, `${rule.call} #${rule.nth}: the call never settled`);
         for (const problem of problems(scenario, success, rule, failedOutcome)) {
-          report.push(`${rule.call} #${rule.nth}${rule.result === 0 ? ' (S_OK, nothing)' : ''}: ${problem}`);
+          const shape = rule.call === 'SendInput' && rule.result ? ` (${rule.result} inserted)`
+            : rule.result === 0 ? ' (S_OK, nothing)' : '';
+          report.push(`${rule.call} #${rule.nth}${shape}: ${problem}`);
         }
       }
       assert.deepEqual(report, []);

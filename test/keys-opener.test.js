@@ -26,6 +26,7 @@ const MEDISTAR = 1;   // Medistar's main window (process 100, thread 500)
 const DIALOG = 2;     // a dialog of Medistar (process 100, thread 501)
 const OTHER = 3;      // the program the user works in (process 200, thread 600)
 const MARKER = 'Praxis';
+const STALE = 'Medistar did not respond in time - the patient number was not typed';
 const NO_FOREGROUND = 'Medistar could not be brought to the foreground. Its window is open but '
   + 'stays deactivated - click it once and try again.';
 const ACCESS_DENIED = ': Windows blocked the keystroke. This happens when Medistar runs with '
@@ -303,7 +304,8 @@ test('every failure, with the keystrokes that went out and those that did not', 
       name: 'the second Escape goes in halfway, leaving no error code',
       failures: [{ call: 'SendInput', nth: 2, result: 1 }],
       message: 'Sending the Escape key failed (error 0)',
-      keys: [...press('Escape'), 'Escape down -> 1', 'Escape up not inserted'],
+      // The key-up that did not go in is sent at once on its own.
+      keys: [...press('Escape'), 'Escape down -> 1', 'Escape up not inserted', 'Escape up -> 1'],
     },
     {
       name: 'the user switches programs during the Escape pauses',
@@ -342,15 +344,16 @@ test('every failure, with the keystrokes that went out and those that did not', 
   }
 });
 
-// The calls of each activation attempt, one line each; an attempt runs from the target
-// thread read (the current thread's id follows it) to the tick count read after it.
+// The calls of each activation attempt, one line each, without the tick counts read for
+// the deadline; an attempt runs from the target thread read (the current thread's id
+// follows it) to the pause after it.
 function attempts() {
   const log = winsim.log();
   const out = [];
   log.forEach((e, i) => {
     if (e.call !== 'GetCurrentThreadId' || log[i - 1].call !== 'GetWindowThreadProcessId') return;
-    const end = log.findIndex((f, j) => j > i && f.call === 'GetTickCount64');
-    out.push(log.slice(i - 1, end + 1).map((f) => {
+    const end = log.findIndex((f, j) => j > i && f.call === 'Sleep');
+    out.push(log.slice(i - 1, end).filter((f) => f.call !== 'GetTickCount64').map((f) => {
       const failed = f.failed ? ' failed' : '';
       switch (f.call) {
         case 'SystemParametersInfoW':
@@ -379,7 +382,7 @@ const fullAttempt = [
   'GetWindowThreadProcessId 1', 'GetCurrentThreadId', 'GetForegroundWindow', 'GetWindowThreadProcessId 3',
   'get lock timeout param 0 flags 0', `set lock timeout 0 param 0 flags ${SPIF_SENDCHANGE}`,
   'attach 600', 'attach 500', ...activation, 'detach 500', 'detach 600',
-  `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`, 'GetTickCount64',
+  `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`,
 ];
 
 test('one activation attempt: lock timeout zeroed, threads attached, all undone in order', async (t) => {
@@ -478,10 +481,17 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
 test('an activation attempt that blocks and returns after the 5000 ms limit fails, whatever it then finds', async (t) => {
   // The attempt at 0 hangs in SetForegroundWindow (Medistar does not answer) and is then
   // granted: Medistar is in front at the next test, 50 ms after the attempt returns.
+  // Back after the call's deadline (6525 + 60000 ms after it), the attempt makes no
+  // further activating call and the call ends stale.
+  const rest = ['SetActiveWindow', 'SetFocus'];
   const cases = [
-    { name: 'back in time for a test at the limit', ms: 4950, message: null },
-    { name: 'back 1 ms later', ms: 4951, message: NO_FOREGROUND },
-    { name: 'back after three minutes', ms: 180000, message: NO_FOREGROUND },
+    { name: 'back in time for a test at the limit', ms: 4950, message: null, rest },
+    { name: 'back 1 ms later', ms: 4951, message: NO_FOREGROUND, rest },
+    { name: 'back in time for a test at the call\'s deadline', ms: 66475, message: NO_FOREGROUND, rest },
+    { name: 'back at the call\'s deadline: the attempt ends, the test after it is late', ms: 66525, message: STALE,
+      rest },
+    { name: 'back 1 ms after the call\'s deadline', ms: 66526, message: STALE, rest: [] },
+    { name: 'back after three minutes', ms: 180000, message: STALE, rest: [] },
   ];
   for (const c of cases) {
     await t.test(c.name, async (st) => {
@@ -498,6 +508,8 @@ test('an activation attempt that blocks and returns after the 5000 ms limit fail
         assert.deepEqual(records(), [], 'no key, not even the key-ups of held modifiers');
       }
       assert.deepEqual(calls('SetForegroundWindow').map((e) => e.granted), [true]);
+      assert.deepEqual(calls(...rest).map((e) => e.call), c.rest);
+      assert.deepEqual(leftBehind(), {});
     });
   }
 });

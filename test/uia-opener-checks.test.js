@@ -147,10 +147,11 @@ test('a call that hung for three minutes writes and activates nothing after', as
       activated: ['toolbutton', 'search'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
         'IUIAutomationValuePattern::SetValue', 'IUIAutomationInvokePattern::Invoke'] },
+    // The cursor is not moved either.
     { name: 'the window under the point of a mouse click', mouse: true, hang: { call: 'WindowFromPoint', nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
-        'IUIAutomationValuePattern::SetValue', 'SetCursorPos'] },
+        'IUIAutomationValuePattern::SetValue'] },
     // Held for less than the minute's margin: the call goes on.
     { name: 'half a minute in the patient search button\'s enabled state', ms: 30000,
       hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 1 }, activated: ['toolbutton', 'search', 'confirm'] },

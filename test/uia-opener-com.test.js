@@ -117,8 +117,18 @@ test('the ways of clicking, in order', async (t) => {
       calls: [point], clicked: false },
     { name: 'the cursor cannot be moved', patterns: [], point: { x: 1, y: 2 },
       failures: [{ call: 'SetCursorPos', error: 5 }], calls: [point, 'SetCursorPos'], clicked: false },
+    // The button went down without its up: the up follows at once on its own, and once
+    // more when that is refused. The step fails all the same; the down and the up that
+    // followed it may still have clicked the control, as they do here.
     { name: 'one of the two mouse events is refused', patterns: [], point: { x: 1, y: 2 },
-      failures: [{ call: 'SendInput', result: 1 }], calls: [point, 'SetCursorPos', 'SendInput'], clicked: false },
+      failures: [{ call: 'SendInput', nth: 1, result: 1 }], calls: [point, 'SetCursorPos', 'SendInput', 'SendInput'],
+      clicked: false, activated: ['toolbutton'] },
+    { name: 'one of the two mouse events is refused, and the button-up alone once', patterns: [], point: { x: 1, y: 2 },
+      failures: [{ call: 'SendInput', nth: 1, result: 1 }, { call: 'SendInput', nth: 2 }],
+      calls: [point, 'SetCursorPos', 'SendInput', 'SendInput', 'SendInput'], clicked: false, activated: ['toolbutton'] },
+    { name: 'both mouse events are refused', patterns: [], point: { x: 1, y: 2 },
+      failures: [{ call: 'SendInput', nth: 1, result: 0 }], calls: [point, 'SetCursorPos', 'SendInput'],
+      clicked: false },
   ];
   const names = [invoke, legacy, expand, point, 'SetCursorPos', 'SendInput'];
   for (const c of cases) {
@@ -133,7 +143,7 @@ test('the ways of clicking, in order', async (t) => {
       assert.deepEqual(tried.map((e) => e.call), c.calls);
       if (!c.clicked) {
         assert.equal(outcome.error, 'Clicking the patient search button failed');
-        assert.deepEqual(activated(), []);
+        assert.deepEqual(activated(), c.activated ?? []);
         return;
       }
       assert.equal(outcome.error, undefined);
@@ -203,27 +213,51 @@ test('the ways of writing the patient number', async (t) => {
   }
 });
 
-test('a keystroke that is refused ends the run before the search', async (t) => {
+test('a keystroke that is refused ends the run before the search, with nothing left down', async (t) => {
   // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123', or the
-  // Delete of an empty number.
+  // Delete of an empty number. A key that went down without its key-up is let go at once
+  // on its own, and once more when that is refused; a select-all whose Ctrl did not go
+  // down sends nothing more, so that no lone A is typed.
+  const C = 'Ctrl';
   const cases = [
-    { name: 'Ctrl down of the select-all', nth: 1, calls: 4 },
-    { name: 'the A of the select-all', nth: 2, calls: 4 },
-    { name: 'the first character', nth: 5, calls: 5 },
-    { name: 'the last character, half inserted', nth: 7, result: 1, calls: 7 },
-    { name: 'the Delete of an empty number', number: '', nth: 5, calls: 5 },
-    { name: 'the Delete of an empty number, half inserted', number: '', nth: 5, result: 1, calls: 5 },
+    { name: 'Ctrl down of the select-all', failures: [{ nth: 1 }], keys: [`${C} down not inserted`] },
+    { name: 'the A of the select-all', failures: [{ nth: 2 }], keys: [`${C} down`, 'A down not inserted', `${C} up`] },
+    { name: 'the A\'s key-up, refused twice in a row', failures: [{ nth: 3 }, { nth: 4 }],
+      keys: [`${C} down`, 'A down', 'A up not inserted', 'A up not inserted', `${C} up`], leftDown: { keysLeftDown: 1 } },
+    { name: 'Ctrl\'s key-up, refused twice in a row', failures: [{ nth: 4 }, { nth: 5 }],
+      keys: [`${C} down`, 'A down', 'A up', `${C} up not inserted`, `${C} up not inserted`],
+      leftDown: { keysLeftDown: 1 } },
+    { name: 'the first character', failures: [{ nth: 5 }],
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down not inserted', '1 up not inserted'] },
+    { name: 'the last character, half inserted', failures: [{ nth: 7, result: 1 }],
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down', '1 up', '2 down', '2 up', '3 down',
+        '3 up not inserted', '3 up'] },
+    { name: 'the last character, half inserted, its key-up refused once', failures: [{ nth: 7, result: 1 }, { nth: 8 }],
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down', '1 up', '2 down', '2 up', '3 down',
+        '3 up not inserted', '3 up not inserted', '3 up'] },
+    { name: 'the Delete of an empty number', number: '', failures: [{ nth: 5 }],
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, 'Delete down not inserted', 'Delete up not inserted'] },
+    { name: 'the Delete of an empty number, half inserted', number: '', failures: [{ nth: 5, result: 1 }],
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, 'Delete down', 'Delete up not inserted', 'Delete up'] },
   ];
+  const names = { 0x11: C, 0x41: 'A', 0x2e: 'Delete' };
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = xconcept();
       node(scene, 'number').patterns = [];
-      scene.failures = [{ call: 'SendInput', nth: c.nth, result: c.result ?? 0, error: 5 }];
+      scene.failures = c.failures.map((f) => ({ call: 'SendInput', result: 0, error: 5, ...f }));
       const outcome = await run(opener, scene, 'x.concept', c.number ?? '123');
       assert.equal(outcome.error, 'Writing the patient number failed');
-      assert.equal(calls('SendInput').length, c.calls);
+      const keys = calls('input').map((r) => `${r.dwFlags & 0x4 ? String.fromCharCode(r.wScan) : names[r.wVk]} `
+        + `${r.dwFlags & 0x2 ? 'up' : 'down'}${r.inserted ? '' : ' not inserted'}`);
+      assert.deepEqual(keys, c.keys);
       assert.deepEqual(activated(), ['toolbutton']);
       assert.deepEqual(calls('IUIAutomationElement::FindFirst').filter((e) => e.condition === "automationId is '1000'"), []);
+      if (c.leftDown) {
+        // Windows refused both tries; the desktop shows it, and the next case starts anew.
+        assert.deepEqual(leftBehind(), c.leftDown);
+        winsim.reset({});
+      }
     });
   }
 });

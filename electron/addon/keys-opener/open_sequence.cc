@@ -63,8 +63,9 @@ template <typename Press>
 std::string PressInForeground(KeyTarget& target, ULONGLONG deadline, const Press& press,
                               const char* step, const char* lostBefore,
                               const char* lostAfter) {
-  if (IsStale(deadline)) return kStale;
   if (!target.InForeground()) return lostBefore;
+  // Asked after the test, which may have hung.
+  if (IsStale(deadline)) return kStale;
   const KeystrokeResult sent = press();
   if (!sent.succeeded) return KeystrokeFailureText(step, sent.error);
   if (!target.InForeground()) return lostAfter;
@@ -106,18 +107,30 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
   }
 
   if (IsIconic(window)) {
+    // The search and the checks may have hung: a Medistar restored minutes late would
+    // cover whatever the user does now.
+    if (IsStale(deadline)) return kStale;
     ShowWindow(window, SW_RESTORE);
     Sleep(kAfterRestoreMs);
   }
   // A restore into a Medistar that stopped answering can return minutes later: bringing
   // it to the front then would take the user away from whatever they are doing now.
-  if (IsStale(deadline)) return kStale;
-  if (!ForceForeground(window, processId)) {
-    return "Medistar could not be brought to the foreground. Its window is open but stays "
-           "deactivated - click it once and try again.";
+  switch (ForceForeground(window, processId, deadline)) {
+    case Activation::InFront:
+      break;
+    case Activation::Stale:
+      return kStale;
+    case Activation::NotInFront:
+      return "Medistar could not be brought to the foreground. Its window is open but stays "
+             "deactivated - click it once and try again.";
   }
-  if (!ReleaseHeldModifiers()) {
-    return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
+  switch (ReleaseHeldModifiers(deadline)) {
+    case ModifierRelease::Released:
+      break;
+    case ModifierRelease::Stale:
+      return kStale;
+    case ModifierRelease::Held:
+      return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
   }
 
   KeyTarget target(processId);

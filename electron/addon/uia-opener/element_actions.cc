@@ -1,6 +1,7 @@
 #include "uia-opener/element_actions.h"
 
 #include "common/input_records.h"
+#include "common/input_release.h"
 #include "common/modifier_keys.h"
 #include "platform/com_ptr.h"
 #include "platform/scoped_thread_dpi_awareness.h"
@@ -70,8 +71,9 @@ ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLON
     return ClickOutcome::Failed;
   }
   if (!OwnerAt(point, owner)) return ClickOutcome::Failed;
-  if (!SetCursorPos(point.x, point.y)) return ClickOutcome::Failed;
+  // Each test before may have hung.
   if (IsStale(deadline)) return ClickOutcome::Stale;
+  if (!SetCursorPos(point.x, point.y)) return ClickOutcome::Failed;
   // Tested again right before the click: since the first test the user may have moved
   // the mouse, or a window of another program may have come over the point.
   POINT cursor{0, 0};
@@ -79,29 +81,34 @@ ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLON
     return ClickOutcome::Failed;
   }
   if (!OwnerAt(cursor, owner)) return ClickOutcome::Failed;
-  // No move or absolute flag: the click lands where the cursor now is.
-  INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
-  if (SendInput(2, click, static_cast<int>(sizeof(INPUT))) != 2) return ClickOutcome::Failed;
+  if (IsStale(deadline)) return ClickOutcome::Stale;
+  // No move or absolute flag: the click lands where the cursor now is. A button that
+  // went down without its up is let go at once.
+  const INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
+  if (SendInputReleasing(click, 2).inserted != 2) return ClickOutcome::Failed;
   return ClickOutcome::Clicked;
 }
 
-bool SendKey(WORD virtualKey, WORD scan, DWORD flags) {
-  INPUT key = KeyboardRecord(virtualKey, scan, flags);
+bool SendKeyDown(WORD virtualKey) {
+  INPUT key = KeyboardRecord(virtualKey, 0, 0);
   return SendInput(1, &key, static_cast<int>(sizeof(INPUT))) == 1;
 }
 
-// Down and up in one call, as a character goes.
+bool SendKeyUp(WORD virtualKey) { return SendRelease(KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP)); }
+
+// Down and up in one call, as a character goes; a down that went in alone is let go at
+// once.
 bool SendKeyPress(WORD virtualKey) {
-  INPUT press[2] = {KeyboardRecord(virtualKey, 0, 0),
-                    KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP)};
-  return SendInput(2, press, static_cast<int>(sizeof(INPUT))) == 2;
+  const INPUT press[2] = {KeyboardRecord(virtualKey, 0, 0),
+                          KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP)};
+  return SendInputReleasing(press, 2).inserted == 2;
 }
 
 bool SendCharacter(WCHAR unit) {
   const WORD scan = static_cast<WORD>(unit);
-  INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
-                        KeyboardRecord(0, scan, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)};
-  return SendInput(2, character, static_cast<int>(sizeof(INPUT))) == 2;
+  const INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
+                              KeyboardRecord(0, scan, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)};
+  return SendInputReleasing(character, 2).inserted == 2;
 }
 
 bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString& text,
@@ -138,7 +145,16 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   if (IsStale(deadline)) return WriteOutcome::Stale;
   // With Alt or Shift held, Ctrl+A and the digits are other shortcuts. Released after
   // the test, so that the key-ups go to x.concept as well.
-  if (!ReleaseHeldModifiers()) return WriteOutcome::ModifierHeld;
+  switch (ReleaseHeldModifiers(deadline)) {
+    case ModifierRelease::Released:
+      break;
+    case ModifierRelease::Stale:
+      return WriteOutcome::Stale;
+    case ModifierRelease::Held:
+      return WriteOutcome::ModifierHeld;
+  }
+  // The second look of the release may have hung.
+  if (IsStale(deadline)) return WriteOutcome::Stale;
   // A stale call ends at the next key as the one that lost the field does, but with its
   // own message.
   bool stale = false;
@@ -148,18 +164,16 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
     return inField && !stale;
   };
   const auto lostOutcome = [&] { return stale ? WriteOutcome::Stale : WriteOutcome::LostWhileTyping; };
-  // All four select-all events go out even when one is refused, so that Ctrl is not
-  // left down; but typing into a field whose old content was not selected would add
-  // to it, so a refused select-all types nothing.
+  // Typing into a field whose old content was not selected would add to it, so a
+  // refused select-all types nothing. Whatever of it went down is let go on every path,
+  // stale or not, so that no Ctrl or A is left down.
   const WORD keyA = 0x41;
   const WORD control = static_cast<WORD>(VK_CONTROL);
-  bool selected = SendKey(control, 0, 0);
+  if (!SendKeyDown(control)) return WriteOutcome::KeystrokeRefused;
   const bool lost = !stillInField();
-  if (!lost) {
-    selected = SendKey(keyA, 0, 0) && selected;
-    selected = SendKey(keyA, 0, KEYEVENTF_KEYUP) && selected;
-  }
-  selected = SendKey(control, 0, KEYEVENTF_KEYUP) && selected;
+  bool selected = true;
+  if (!lost) selected = SendKeyDown(keyA) && SendKeyUp(keyA);
+  selected = SendKeyUp(control) && selected;
   if (!selected) return WriteOutcome::KeystrokeRefused;
   if (lost) return lostOutcome();
   // With no character to replace it, the selected old number would stay in the field and

@@ -34,6 +34,8 @@ DWORD ProcessOf(HWND window) {
 // now.
 bool BringToFront(HWND window, ULONGLONG deadline) {
   if (IsIconic(window)) {
+    // The search before may have hung.
+    if (IsStale(deadline)) return false;
     ShowWindow(window, SW_RESTORE);
     Sleep(300);
   }

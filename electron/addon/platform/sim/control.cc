@@ -18,6 +18,7 @@
 //   advance(ms)  -> moves the virtual clock, firing the events due and ending the hangs due
 //   held()       -> the number of threads held in a hung call now
 //   release()    -> every held thread goes on
+//   thread()     -> the calling thread's id as the log gives it (the JavaScript thread's)
 #include <napi.h>
 
 #include <string>
@@ -235,6 +236,10 @@ Napi::Value Release(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+Napi::Value Thread(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), CurrentThreadId());
+}
+
 }  // namespace
 
 Action ParseAction(const std::string& kind, const Napi::Object& event) {
@@ -261,6 +266,7 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("advance", Napi::Function::New(env, AdvanceClock, "advance"));
   exports.Set("held", Napi::Function::New(env, Held, "held"));
   exports.Set("release", Napi::Function::New(env, Release, "release"));
+  exports.Set("thread", Napi::Function::New(env, Thread, "thread"));
   return exports;
 }
 

@@ -40,6 +40,11 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
 void AddInputAccounting(Napi::Object& out, Desktop& desktop) {
   const Napi::Env env = out.Env();
   out.Set("threadAttachments", Napi::Number::New(env, desktop.threadAttachments.size()));
+  int64_t keys = 0;
+  int64_t buttons = 0;
+  for (const auto& down : desktop.synthesizedDown) (down.first == 'm' ? buttons : keys) += 1;
+  out.Set("keysLeftDown", Napi::Number::New(env, static_cast<double>(keys)));
+  out.Set("buttonsLeftDown", Napi::Number::New(env, static_cast<double>(buttons)));
   int64_t dpiChanged = 0;
   for (const auto& entry : desktop.dpiAwareness) dpiChanged += entry.second != -1 ? 1 : 0;
   out.Set("dpiAwarenessNotRestored", Napi::Number::New(env, static_cast<double>(dpiChanged)));

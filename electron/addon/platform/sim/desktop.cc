@@ -51,6 +51,7 @@ void Desktop::Reset(ULONGLONG startTick) {
   keysDown.clear();
   keysPressedEarlier.clear();
   keysHeldByUser.clear();
+  synthesizedDown.clear();
   cursor = POINT{0, 0};
   inputRealDelayMs = 0;
   inputListeners.clear();

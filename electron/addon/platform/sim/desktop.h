@@ -212,6 +212,11 @@ class WINSIM_EXPORT Desktop {
   std::set<int> keysDown;                      // virtual-key codes held down
   std::set<int> keysPressedEarlier;            // up now, but pressed since the last query
   std::set<int> keysHeldByUser;                // read as down again after any key-up
+  // What synthesized input pressed and has not let go of, as inserted into the input
+  // stream (dropped on its way or not): ('k', virtual key, a generic modifier code as
+  // its left key), ('u', UTF-16 unit of a Unicode key), ('m', mouse button down flag).
+  // Whatever stays in it holds the user's next keys or mouse moves hostage.
+  std::set<std::pair<char, int>> synthesizedDown;
   POINT cursor{0, 0};
   // Real milliseconds SendInput waits after delivering, without the lock, so that the
   // input of two threads can interleave as it would on a live desktop.
