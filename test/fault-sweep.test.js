@@ -9,14 +9,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { isDeepStrictEqual } = require('node:util');
-const { load, winsim, leftBehind } = require('./sim');
-const { xconcept, node, opened, E_FAIL, E_POINTER } = require('./uia-fixture');
+const { winsim, leftBehind } = require('./sim');
+const { opened } = require('./uia-fixture');
+const { scenarios: sweepScenarios, uses, recordsOf } = require('./sweep-scenarios');
 
-const keys = load('keys-opener');
-const uia = load('uia-opener');
-const probe = load('title-probe');
-
-const WS_THICKFRAME = 0x00040000;
 const KEYEVENTF_KEYUP = 0x2;
 const KEYEVENTF_UNICODE = 0x4;
 const MOUSEEVENTF_LEFTUP = 0x4;
@@ -26,8 +22,6 @@ const MODIFIER_KEYS = new Set([0x10, 0xa0, 0xa1, 0x11, 0xa2, 0xa3, 0x12, 0xa4, 0
 // The last error that every failed call leaves: ERROR_NO_SYSTEM_RESOURCES.
 const FAILURE_ERROR = 1450;
 
-// Entries of the log that are what the desktop saw happen, not calls.
-const EVENTS = new Set(['input', 'activated', 'patientOpened']);
 // Calls whose failure the simulated desktop does not model, so they are not swept: they
 // return nothing, read a value that cannot fail, or release what the modules give them.
 const CANNOT_FAIL = new Set([
@@ -54,39 +48,6 @@ const KNOWN_EXCEPTIONS = [
   { call: 'SetThreadDpiAwarenessContext', left: { dpiAwarenessNotRestored: 1 },
     is: (e) => e.context !== DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 },
 ];
-
-const MEDISTAR_TITLE = 'T1 Müller, Anna - MEDISTAR Praxis Dr. Sommer';
-
-function medistar({ minimized = false } = {}) {
-  return {
-    processes: [
-      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
-      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
-    ],
-    windows: [
-      { id: 1, title: MEDISTAR_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME, minimized },
-      { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
-    ],
-    foreground: 3,
-    keysDown: [0xa1],  // the right Shift key, so that ReleaseHeldModifiers sends key-ups
-  };
-}
-
-// typed: the number field has no Value pattern and the confirm button no pattern at all,
-// so the number is typed and the button clicked with the mouse.
-function uiaScene({ typed = false, value, ...options } = {}) {
-  const scene = xconcept(options);
-  if (value !== undefined) node(scene, 'number').value = value;
-  if (typed) {
-    node(scene, 'number').patterns = [];
-    Object.assign(node(scene, 'confirm'), { patterns: [], point: { x: 400, y: 400 } });
-  }
-  scene.messages = [
-    { code: E_FAIL, text: 'Unbekannter Fehler\r\n' },
-    { code: E_POINTER, text: 'Ungültiger Zeiger\r\n' },
-  ];
-  return scene;
-}
 
 // The keys that reached a window, without the key-ups of held modifiers.
 function keysDelivered() {
@@ -210,25 +171,8 @@ const TITLE_PROBE = {
   mayResolve: { CloseHandle: 'its result is not examined' },
 };
 
-const scenarios = [
-  { name: 'title-probe: the patient window is found', module: TITLE_PROBE, succeeds: { value: MEDISTAR_TITLE },
-    scene: () => medistar(), call: () => probe.getOpenedWindowTitle() },
-  { name: 'keys-opener: Medistar in the background', module: KEYS_OPENER, succeeds: { value: undefined },
-    scene: () => medistar(), call: () => keys.openPatient('Praxis', '4711') },
-  { name: 'keys-opener: Medistar minimised', module: KEYS_OPENER, succeeds: { value: undefined },
-    scene: () => medistar({ minimized: true }), call: () => keys.openPatient('Praxis', '4711') },
-  { name: 'uia-opener: the number field at once', module: UIA_OPENER, succeeds: { value: undefined },
-    scene: () => uiaScene(), call: () => uia.openPatient('x.concept', '12345') },
-  { name: 'uia-opener: the number field through Weitere Suchmöglichkeiten', module: UIA_OPENER,
-    succeeds: { value: undefined },
-    scene: () => uiaScene({ numberShown: false }), call: () => uia.openPatient('x.concept', '12345') },
-  { name: 'uia-opener: the number typed, the confirm button clicked with the mouse', module: UIA_OPENER,
-    succeeds: { value: undefined },
-    scene: () => uiaScene({ typed: true }), call: () => uia.openPatient('x.concept', '12345') },
-  // The old number in the field is selected and deleted.
-  { name: 'uia-opener: an empty number typed', module: UIA_OPENER, succeeds: { value: undefined },
-    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', '') },
-];
+const MODULES = { 'keys-opener': KEYS_OPENER, 'uia-opener': UIA_OPENER, 'title-probe': TITLE_PROBE };
+const scenarios = sweepScenarios.map((scenario) => ({ ...scenario, module: MODULES[scenario.module] }));
 
 // The virtual clock makes every run quick; one that has not settled after this long
 // (real time) never will.
@@ -255,21 +199,6 @@ async function runScenario(scenario, failures) {
   } finally {
     clearTimeout(timer);
   }
-}
-
-// Each call and use of a log, in order: [name, n], n counting from 1 per name.
-function uses(log) {
-  const counts = new Map();
-  return log.filter((e) => !EVENTS.has(e.call)).map((e) => {
-    counts.set(e.call, (counts.get(e.call) ?? 0) + 1);
-    return [e.call, counts.get(e.call), e];
-  });
-}
-
-// The records of a SendInput entry of the log: the input entries of its thread after it.
-function recordsOf(log, entry) {
-  return log.slice(log.indexOf(entry) + 1).filter((e) => e.call === 'input' && e.thread === entry.thread)
-    .slice(0, entry.count);
 }
 
 // A key-up or the left button's up alone: the release of a key or button that the module

@@ -1,0 +1,95 @@
+'use strict';
+// The main scenarios of the three modules, as the fault sweep and the hang sweep run them:
+// each a scene of the simulated desktop and the one call that succeeds in it.
+const { load } = require('./sim');
+const { xconcept, node, E_FAIL, E_POINTER } = require('./uia-fixture');
+
+const keys = load('keys-opener');
+const uia = load('uia-opener');
+const probe = load('title-probe');
+
+const WS_THICKFRAME = 0x00040000;
+const MEDISTAR_TITLE = 'T1 Müller, Anna - MEDISTAR Praxis Dr. Sommer';
+
+function medistar({ minimized = false } = {}) {
+  return {
+    processes: [
+      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
+      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
+    ],
+    windows: [
+      { id: 1, title: MEDISTAR_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME, minimized },
+      { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
+    ],
+    foreground: 3,
+    keysDown: [0xa1],  // the right Shift key, so that ReleaseHeldModifiers sends key-ups
+  };
+}
+
+// typed: the number field has no Value pattern and the confirm button no pattern at all,
+// so the number is typed and the button clicked with the mouse.
+function uiaScene({ typed = false, value, ...options } = {}) {
+  const scene = xconcept(options);
+  if (value !== undefined) node(scene, 'number').value = value;
+  if (typed) {
+    node(scene, 'number').patterns = [];
+    Object.assign(node(scene, 'confirm'), { patterns: [], point: { x: 400, y: 400 } });
+  }
+  scene.messages = [
+    { code: E_FAIL, text: 'Unbekannter Fehler\r\n' },
+    { code: E_POINTER, text: 'Ungültiger Zeiger\r\n' },
+  ];
+  return scene;
+}
+
+// longestMs: the longest regular time of the call, from which the module's line reckons
+// its deadline. keys-opener with its default options and four digits: restore 300,
+// activation 5000, Escape pauses 400 and 600, 4 x 25, 200 before Enter. uia-opener: its
+// waits, the waits of four clicked controls to be enabled, the pauses after the restore
+// and after three clicks.
+const KEYS_LONGEST_MS = 300 + 5000 + 400 + 600 + 4 * 25 + 200;
+const UIA_LONGEST_MS = 65700 + 4 * 2000 + 300 + 3 * 200;
+
+const scenarios = [
+  { name: 'title-probe: the patient window is found', module: 'title-probe', succeeds: { value: MEDISTAR_TITLE },
+    scene: () => medistar(), call: () => probe.getOpenedWindowTitle() },
+  { name: 'keys-opener: Medistar in the background', module: 'keys-opener', succeeds: { value: undefined },
+    scene: () => medistar(), call: () => keys.openPatient('Praxis', '4711'), longestMs: KEYS_LONGEST_MS },
+  { name: 'keys-opener: Medistar minimised', module: 'keys-opener', succeeds: { value: undefined },
+    scene: () => medistar({ minimized: true }), call: () => keys.openPatient('Praxis', '4711'),
+    longestMs: KEYS_LONGEST_MS },
+  { name: 'uia-opener: the number field at once', module: 'uia-opener', succeeds: { value: undefined },
+    scene: () => uiaScene(), call: () => uia.openPatient('x.concept', '12345'), longestMs: UIA_LONGEST_MS },
+  { name: 'uia-opener: the number field through Weitere Suchmöglichkeiten', module: 'uia-opener',
+    succeeds: { value: undefined },
+    scene: () => uiaScene({ numberShown: false }), call: () => uia.openPatient('x.concept', '12345'),
+    longestMs: UIA_LONGEST_MS },
+  { name: 'uia-opener: the number typed, the confirm button clicked with the mouse', module: 'uia-opener',
+    succeeds: { value: undefined },
+    scene: () => uiaScene({ typed: true }), call: () => uia.openPatient('x.concept', '12345'),
+    longestMs: UIA_LONGEST_MS },
+  // The old number in the field is selected and deleted.
+  { name: 'uia-opener: an empty number typed', module: 'uia-opener', succeeds: { value: undefined },
+    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', ''),
+    longestMs: UIA_LONGEST_MS },
+];
+
+// Entries of the log that are what the desktop saw happen, not calls.
+const EVENTS = new Set(['input', 'activated', 'patientOpened']);
+
+// Each call and use of a log, in order: [name, n, entry], n counting from 1 per name.
+function uses(log) {
+  const counts = new Map();
+  return log.filter((e) => !EVENTS.has(e.call)).map((e) => {
+    counts.set(e.call, (counts.get(e.call) ?? 0) + 1);
+    return [e.call, counts.get(e.call), e];
+  });
+}
+
+// The records of a SendInput entry of the log: the input entries of its thread after it.
+function recordsOf(log, entry) {
+  return log.slice(log.indexOf(entry) + 1).filter((e) => e.call === 'input' && e.thread === entry.thread)
+    .slice(0, entry.count);
+}
+
+module.exports = { scenarios, medistar, uiaScene, MEDISTAR_TITLE, EVENTS, uses, recordsOf };
