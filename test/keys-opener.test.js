@@ -334,12 +334,32 @@ test('every failure, with the keystrokes that went out and those that did not', 
       keys: [...press('Escape'), ...press('Escape'), ...typed('123'),
         'Enter down not inserted', 'Enter up not inserted'],
     },
+    {
+      name: 'a character goes in halfway, its key-up alone is refused once and then goes in',
+      failures: [{ call: 'SendInput', nth: 4, result: 1, error: 5 }, { call: 'SendInput', nth: 5, error: 1400 }],
+      message: `Typing the patient number failed (error 5)${ACCESS_DENIED}`,
+      keys: [...press('Escape'), ...press('Escape'), ...typed('1'),
+        '"2" down -> 1', '"2" up not inserted', '"2" up not inserted', '"2" up -> 1'],
+    },
+    {
+      name: 'Enter goes in halfway, its key-up alone is refused twice',
+      failures: [{ call: 'SendInput', nth: 6, result: 1 }, { call: 'SendInput', nth: 7 }, { call: 'SendInput', nth: 8 }],
+      message: 'Sending the Enter key failed (error 0)',
+      keys: [...press('Escape'), ...press('Escape'), ...typed('123'),
+        'Enter down -> 1', 'Enter up not inserted', 'Enter up not inserted', 'Enter up not inserted'],
+      // Windows kept the key down; the desktop shows it.
+      leftDown: { keysLeftDown: 1 },
+    },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       scene({ foreground: c.foreground ?? MEDISTAR, medistar: c.medistar, failures: c.failures, events: c.events });
       assert.equal(await failure(keys.openPatient(c.marker ?? MARKER, '123')), c.message);
       assert.deepEqual(keystrokes(), c.keys);
+      if (c.leftDown) {
+        assert.deepEqual(leftBehind(), c.leftDown);
+        winsim.reset({});
+      }
     });
   }
 });

@@ -27,13 +27,15 @@ function medistar({ minimized = false } = {}) {
 }
 
 // typed: the number field has no Value pattern and the confirm button no pattern at all,
-// so the number is typed and the button clicked with the mouse.
+// so the number is typed and the button clicked with the mouse; the right Shift key is
+// down, so that the held modifiers are released before the typing.
 function uiaScene({ typed = false, value, ...options } = {}) {
   const scene = xconcept(options);
   if (value !== undefined) node(scene, 'number').value = value;
   if (typed) {
     node(scene, 'number').patterns = [];
     Object.assign(node(scene, 'confirm'), { patterns: [], point: { x: 400, y: 400 } });
+    scene.keysDown = [0xa1];
   }
   scene.messages = [
     { code: E_FAIL, text: 'Unbekannter Fehler\r\n' },
