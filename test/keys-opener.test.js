@@ -444,6 +444,48 @@ test('one activation attempt: lock timeout zeroed, threads attached, all undone 
   }
 });
 
+test('an activation attempt held past the call\'s deadline makes no further activating call, and undoes what it did', async (t) => {
+  // Alone in the line, a call with the number '1' is stale 6525 + 60000 ms after it. The
+  // first attempt comes at once; one of its calls is held until 1 ms past that deadline.
+  // Whatever comes after it in the attempt is not done, but the attachments made are
+  // undone and the zeroed lock timeout restored; the call ends stale, without a key.
+  const upTo = (line) => fullAttempt.slice(0, fullAttempt.indexOf(line) + 1);
+  const restore = `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`;
+  const undo = ['detach 500', 'detach 600', restore];
+  const cases = [
+    { name: 'the read of the foreground window', hang: { call: 'GetForegroundWindow', nth: 2 },
+      attempt: upTo('GetWindowThreadProcessId 3') },
+    { name: 'the read of the lock timeout', hang: { call: 'SystemParametersInfoW', nth: 1 },
+      attempt: upTo('get lock timeout param 0 flags 0') },
+    { name: 'the zeroing of the lock timeout', hang: { call: 'SystemParametersInfoW', nth: 2 },
+      attempt: [...upTo(`set lock timeout 0 param 0 flags ${SPIF_SENDCHANGE}`), restore] },
+    { name: 'the attachment to the foreground thread', hang: { call: 'AttachThreadInput', nth: 1 },
+      attempt: [...upTo('attach 600'), 'detach 600', restore] },
+    { name: 'the attachment to Medistar\'s thread', hang: { call: 'AttachThreadInput', nth: 2 },
+      attempt: [...upTo('attach 500'), ...undo] },
+    { name: 'BringWindowToTop', hang: { call: 'BringWindowToTop', nth: 1 },
+      attempt: [...upTo('BringWindowToTop 1'), ...undo] },
+    { name: 'SetForegroundWindow', hang: { call: 'SetForegroundWindow', nth: 1 },
+      attempt: [...upTo('SetForegroundWindow 1'), ...undo] },
+    { name: 'SetActiveWindow', hang: { call: 'SetActiveWindow', nth: 1 },
+      attempt: [...upTo('SetActiveWindow 1'), ...undo] },
+    { name: 'SetFocus, the last of the attempt', hang: { call: 'SetFocus', nth: 1 }, attempt: fullAttempt },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      st.after(() => winsim.release());
+      scene({ foregroundLockTimeout: 12345, hangs: [{ ...c.hang, ms: 66526 }] });
+      const promise = keys.openPatient(MARKER, '1');
+      await untilHeld(1);
+      winsim.advance(66526);
+      assert.equal(await failure(promise), STALE);
+      assert.deepEqual(attempts(), [c.attempt]);
+      assert.deepEqual(records(), [], 'no key, not even the key-ups of held modifiers');
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
 test('activation: an attempt at once, then every 250 ms, a foreground test every 50 ms, 5000 ms at most', async (t) => {
   const start = 1_000_000;
   const every = (step, from, to) => Array.from({ length: (to - from) / step + 1 }, (_, i) => from + i * step);
