@@ -29,6 +29,7 @@ const MARKER = 'Praxis';
 const HIGHER_RIGHTS = 'Medistar runs with administrator rights and Velmora does not - start both with the '
   + 'same rights. No key was sent.';
 const CONTROL_CHARACTER = 'The patient number contains a control character - nothing was sent';
+const EMPTY = 'The patient number is empty - nothing was sent';
 const MODIFIER_DOWN = 'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent';
 
 // Medistar behind another program.
@@ -181,6 +182,30 @@ test('a patient number with a control character is refused before anything is do
       assert.deepEqual(numbersTyped(), [number]);
     });
   }
+});
+
+test('an empty or blank patient number is refused before anything is done', async (t) => {
+  const cases = [
+    { name: 'empty', number: '', error: EMPTY },
+    { name: 'a space', number: ' ', error: EMPTY },
+    { name: 'spaces, a no-break space and an ideographic space', number: '  \u00a0\u3000', error: EMPTY },
+    { name: 'an em space and a narrow no-break space', number: '\u2003\u202f', error: EMPTY },
+    // The test for a control character comes first.
+    { name: 'a tab and a space', number: '\t ', error: CONTROL_CHARACTER },
+    { name: 'a line feed alone', number: '\n', error: CONTROL_CHARACTER },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foreground: MEDISTAR });
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, c.number)), { error: c.error });
+      // The arguments' conversion is all: no window searched, no activation, no key.
+      assert.deepEqual([...new Set(winsim.log().map((e) => e.call))], ['MultiByteToWideChar']);
+    });
+  }
+  // A zero-width space is no white space: it is typed.
+  scene({ foreground: MEDISTAR });
+  assert.deepEqual(await outcome(keys.openPatient(MARKER, '\u200b')), { value: undefined });
+  assert.deepEqual(numbersTyped(), ['\u200b']);
 });
 
 test('modifier keys that are not let go end the call before the first Escape', async (t) => {
