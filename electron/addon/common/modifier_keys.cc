@@ -16,6 +16,13 @@ constexpr WORD kModifierKeys[] = {
 
 }  // namespace
 
+bool AnyModifierDown() {
+  for (WORD key : kModifierKeys) {
+    if (GetAsyncKeyState(key) < 0) return true;
+  }
+  return false;
+}
+
 ModifierRelease ReleaseHeldModifiers(ULONGLONG deadline) {
   std::vector<INPUT> keyUps;
   for (WORD key : kModifierKeys) {
@@ -27,8 +34,5 @@ ModifierRelease ReleaseHeldModifiers(ULONGLONG deadline) {
   const UINT count = static_cast<UINT>(keyUps.size());
   if (SendInput(count, keyUps.data(), sizeof(INPUT)) != count) return ModifierRelease::Held;
   // Asked again: a key the user keeps pressed is down again at once.
-  for (WORD key : kModifierKeys) {
-    if (GetAsyncKeyState(key) < 0) return ModifierRelease::Held;
-  }
-  return ModifierRelease::Released;
+  return AnyModifierDown() ? ModifierRelease::Held : ModifierRelease::Released;
 }

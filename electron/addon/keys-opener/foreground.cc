@@ -106,18 +106,21 @@ Activation ForceForeground(HWND window, DWORD processId, ULONGLONG deadline) {
   const ULONGLONG limit = GetTickCount64() + kForceForegroundLimitMs;
   ULONGLONG nextAttempt = 0;
   for (;;) {
-    // Tested before the limit, so that a change during the last pause still counts.
-    const bool inFront = ForegroundBelongsTo(processId);
+    // Tested before the limit, so that a change during the last pause still counts,
+    // also when that pause woke a few milliseconds late. Whether the call went stale
+    // meanwhile is the caller's to ask before its next act.
+    if (ForegroundBelongsTo(processId)) return Activation::InFront;
     const ULONGLONG now = GetTickCount64();
     if (now > deadline) return Activation::Stale;
-    // An attempt into a program that stopped answering can return after the limit: by
-    // then the user may be on to another patient, whatever the foreground shows.
-    if (now > limit) return Activation::NotInFront;
-    if (inFront) return Activation::InFront;
     if (now >= limit) return Activation::NotInFront;
     if (now >= nextAttempt) {
       AttemptActivation(window, deadline);
-      nextAttempt = GetTickCount64() + kAttemptIntervalMs;
+      const ULONGLONG returned = GetTickCount64();
+      if (returned > deadline) return Activation::Stale;
+      // An attempt into a program that stopped answering can return minutes later: by
+      // then the user may be on to another patient, whatever the foreground shows.
+      if (returned > limit) return Activation::NotInFront;
+      nextAttempt = returned + kAttemptIntervalMs;
     }
     Sleep(kPollIntervalMs);
   }

@@ -15,8 +15,9 @@ enum class Activation {
 };
 
 // Tries to activate the window until any window of its process is in the foreground or
-// kForceForegroundLimitMs have passed, whatever an attempt that returns after that time
-// then finds. The call's deadline (a GetTickCount64 value) is tested between every two
+// kForceForegroundLimitMs have passed. The test after the last pause counts even when the
+// pause ended past the limit; an attempt that returns past it fails, whatever it then
+// finds. The call's deadline (a GetTickCount64 value) is tested between every two
 // calls of an attempt: one into a program that stopped answering can return minutes
 // later, and nothing is then brought to the front. Leaves no thread attachment and the
 // foreground lock timeout as it found it, stale or not.
