@@ -166,6 +166,8 @@ const UIA_OPENER = {
     'Clicking the search button failed',
     'Confirm button (AutomationId 1) not found',
     'Clicking the confirm button failed',
+    "x.concept's window could not be identified - no key or click was sent",
+    'The Windows session is locked or shows a security prompt - nothing was sent',
   ].map((error) => ({ error })),
   effect: opened,
   mayResolve: {
@@ -198,6 +200,10 @@ const UIA_OPENER = {
     OpenProcessToken: 'the rights check that cannot be made does not stop the run',
     GetTokenInformation: 'the rights check that cannot be made does not stop the run',
     IsValidSid: 'the rights check that cannot be made does not stop the run',
+    GetThreadDesktop: 'the desktop check that cannot be made does not stop the run',
+    GetUserObjectInformationW: 'the desktop check that cannot be made does not stop the run',
+    CloseDesktop: 'its result is not examined',
+    GetAncestor: "the dialog's top-level window is needed by the mouse way only, which clicks nothing without it",
     CloseHandle: 'its result is not examined',
   },
 };

@@ -135,7 +135,7 @@ test('a call that hung for three minutes writes and activates nothing after', as
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus'] },
     // After the Ctrl of the select-all: its key-up goes out, nothing else.
-    { name: 'the focus test during the typing', typed: true, hang: { call: 'IUIAutomation::GetFocusedElement', nth: 2 },
+    { name: 'the focus test during the typing', typed: true, hang: { call: 'IUIAutomation::GetFocusedElement', nth: 3 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus', 'SendInput',
         'SendInput'] },
@@ -147,10 +147,19 @@ test('a call that hung for three minutes writes and activates nothing after', as
       activated: ['toolbutton', 'search'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
         'IUIAutomationValuePattern::SetValue', 'IUIAutomationInvokePattern::Invoke'] },
+    // The cursor is not moved, nor the button clicked, after a test that hung.
     { name: 'the window under the point of a mouse click', mouse: true, hang: { call: 'WindowFromPoint', nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
-        'IUIAutomationValuePattern::SetValue', 'SetCursorPos'] },
+        'IUIAutomationValuePattern::SetValue'] },
+    ...[
+      ['the cursor read back right before the click', { call: 'GetCursorPos', nth: 1 }],
+      ['the window under the cursor right before the click', { call: 'WindowFromPoint', nth: 2 }],
+      ['its top-level window right before the click', { call: 'GetAncestor', nth: 3 }],
+      ["that window's process right before the click", { call: 'GetWindowThreadProcessId', last: true }],
+    ].map(([name, hang]) => ({ name, mouse: true, hang, activated: ['toolbutton'],
+      acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
+        'IUIAutomationValuePattern::SetValue', 'SetCursorPos'] })),
     // Held for less than the minute's margin: the call goes on.
     { name: 'half a minute in the patient search button\'s enabled state', ms: 30000,
       hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 1 }, activated: ['toolbutton', 'search', 'confirm'] },
@@ -161,6 +170,15 @@ test('a call that hung for three minutes writes and activates nothing after', as
       const scene = { ...xconcept(), hangs: [{ ...c.hang, ms }] };
       if (c.typed) node(scene, 'number').patterns = [];
       if (c.mouse) Object.assign(node(scene, 'search'), { patterns: [], point: { x: 400, y: 300 } });
+      if (c.hang.last) {
+        // The last such call before the click, found in a run that does not hang.
+        winsim.reset({ ...scene, hangs: [] });
+        await opener.openPatient('x.concept', '12345');
+        const log = winsim.log();
+        const click = log.findIndex((e) => e.call === 'SendInput');
+        const { last, ...hang } = c.hang;
+        scene.hangs = [{ ...hang, ms, nth: log.slice(0, click).filter((e) => e.call === hang.call).length }];
+      }
       winsim.reset(scene);
       const promise = outcome(opener.openPatient('x.concept', '12345'));
       await untilHeld(1);

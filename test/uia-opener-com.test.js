@@ -205,23 +205,32 @@ test('the ways of writing the patient number', async (t) => {
 
 test('a keystroke that is refused ends the run before the search', async (t) => {
   // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123', or the
-  // Delete of an empty number.
+  // Delete of an empty number. The field held 'old'; what it holds afterwards is what
+  // x.concept would search for next time.
   const cases = [
-    { name: 'Ctrl down of the select-all', nth: 1, calls: 4 },
-    { name: 'the A of the select-all', nth: 2, calls: 4 },
-    { name: 'the first character', nth: 5, calls: 5 },
-    { name: 'the last character, half inserted', nth: 7, result: 1, calls: 7 },
-    { name: 'the Delete of an empty number', number: '', nth: 5, calls: 5 },
-    { name: 'the Delete of an empty number, half inserted', number: '', nth: 5, result: 1, calls: 5 },
+    // Nothing but the key-up of Ctrl follows: an A without its Ctrl would be typed.
+    { name: 'Ctrl down of the select-all', nth: 1, holds: 'old' },
+    { name: 'the A of the select-all', nth: 2, holds: 'old' },
+    { name: 'the first character', nth: 5, holds: 'old' },
+    { name: 'the last character, half inserted', nth: 7, result: 1, holds: '123' },
+    { name: 'the Delete of an empty number', number: '', nth: 5, holds: 'old' },
+    { name: 'the Delete of an empty number, half inserted', number: '', nth: 5, result: 1, holds: '' },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = xconcept();
-      node(scene, 'number').patterns = [];
+      Object.assign(node(scene, 'number'), { patterns: [], value: 'old' });
       scene.failures = [{ call: 'SendInput', nth: c.nth, result: c.result ?? 0, error: 5 }];
       const outcome = await run(opener, scene, 'x.concept', c.number ?? '123');
       assert.equal(outcome.error, 'Writing the patient number failed');
-      assert.equal(calls('SendInput').length, c.calls);
+      assert.equal(winsim.value('number'), c.holds);
+      // Every key that went down went up again.
+      const downs = new Set();
+      for (const r of calls('input').filter((e) => e.inserted)) {
+        const key = `${r.wVk}/${r.wScan}`;
+        if (r.dwFlags & 2) downs.delete(key); else downs.add(key);
+      }
+      assert.deepEqual([...downs], []);
       assert.deepEqual(activated(), ['toolbutton']);
       assert.deepEqual(calls('IUIAutomationElement::FindFirst').filter((e) => e.condition === "automationId is '1000'"), []);
     });
