@@ -82,6 +82,12 @@ test('Medistar with higher rights than Velmora: told before anything is done to 
     { name: "Medistar's process may not be opened for the check",
       failures: [{ call: 'OpenProcess', nth: 2, error: 5 }] },
     { name: 'Medistar minimised: not even restored', medistar: { integrity: HIGH }, window: { minimized: true } },
+    // Velmora's own level unread counts as a program's started normally, so that Windows
+    // does not drop every key without a word.
+    { name: "Medistar elevated and readable, Velmora's own token may not be opened",
+      medistar: { integrity: HIGH, tokenDenied: false }, velmora: { tokenDenied: true } },
+    { name: "Medistar elevated and readable, Velmora's own token cannot be queried",
+      medistar: { integrity: HIGH, tokenDenied: false }, velmora: { tokenQueryError: 5 } },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -113,21 +119,12 @@ test('a rights check that finds nothing higher, or cannot be made, lets the sequ
     { name: 'the label comes without a valid SID', failures: [{ call: 'IsValidSid', nth: 1 }] },
     { name: "Velmora's own token cannot be opened", velmora: { tokenDenied: true } },
     { name: "Velmora's own token cannot be queried", velmora: { tokenQueryError: 5 } },
-    // What the check cannot see: Windows then drops every key without a word, and the
-    // call resolves with nothing typed.
-    { name: "Medistar elevated and readable, Velmora's own token unreadable: the keys are dropped",
-      medistar: { integrity: HIGH, tokenDenied: false }, velmora: { tokenQueryError: 5 }, dropped: true },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       scene({ medistar: c.medistar, velmora: c.velmora, failures: c.failures });
       assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { value: undefined });
-      if (c.dropped) {
-        assert.deepEqual(numbersTyped(), []);
-        assert.equal(keystrokes().every((k) => k.includes(`dropped -> ${MEDISTAR}`)), true, keystrokes().join('\n'));
-      } else {
-        assert.deepEqual(numbersTyped(), ['40213']);
-      }
+      assert.deepEqual(numbersTyped(), ['40213']);
     });
   }
 });
