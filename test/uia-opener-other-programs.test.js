@@ -386,8 +386,7 @@ test('the foreground or the focus moving at any point of the typing ends the run
   // SendInput calls of the number '12': 1 Ctrl down, 2 A down, 3 A up, 4 Ctrl up, 5 and 6
   // the digits. A test of the foreground and the focus (GetForegroundWindow) comes before
   // the release of held modifiers, before the first key, after the first and before each
-  // digit, and after the last: 1 to 6. An empty number has a Delete (down and up in one
-  // call) as its 5th, with a test before and after it.
+  // digit, and after the last: 1 to 6.
   // `sent`: the SendInput calls made in all; `astray`: the key-downs that went elsewhere.
   const selectAll = [
     { at: 'SendInput', nth: 1, sent: 2, astray: 1 },
@@ -406,11 +405,6 @@ test('the foreground or the focus moving at any point of the typing ends the run
       { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
       { at: 'GetForegroundWindow', nth: 5, sent: 5, astray: 0 },
       { at: 'GetForegroundWindow', nth: 6, sent: 6, astray: 0 },
-    ] },
-    { number: '', points: [
-      ...selectAll,
-      { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
-      { at: 'GetForegroundWindow', nth: 5, sent: 5, astray: 0 },
     ] },
   ];
   const moves = [

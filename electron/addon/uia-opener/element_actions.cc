@@ -110,13 +110,6 @@ bool SendKey(WORD virtualKey, DWORD flags, DWORD& error) {
   return Send(&key, 1, error);
 }
 
-// Down and up in one call, as a character goes.
-bool SendKeyPress(WORD virtualKey, DWORD& error) {
-  INPUT press[2] = {KeyboardRecord(virtualKey, 0, 0),
-                    KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP)};
-  return Send(press, 2, error);
-}
-
 bool SendCharacter(WCHAR unit, DWORD& error) {
   const WORD scan = static_cast<WORD>(unit);
   INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
@@ -163,18 +156,23 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   if (target.process == 0) return WriteOutcome::Unidentified;
   if (!OwnerInForeground(target.process)) return WriteOutcome::ForegroundLost;
   if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
+  if (IsHung(target)) return WriteOutcome::NotResponding;
   // Asked after the tests, each of which may have hung.
   if (IsStale(deadline)) return WriteOutcome::Stale;
   // With Alt or Shift held, Ctrl+A and the digits are other shortcuts. Released after
   // the test, so that the key-ups go to x.concept as well.
   if (!ReleaseHeldModifiers()) return WriteOutcome::ModifierHeld;
   // Written when the next key may go out. A released Alt may have moved the focus to
-  // x.concept's menu bar, so the test before the select-all comes after the release.
+  // x.concept's menu bar, so the test before the select-all comes after the release. A
+  // modifier the user presses at any moment would make the next key a shortcut; only
+  // between the select-all's Ctrl and its A is the call's own Ctrl down.
   bool keySent = false;
-  const auto ready = [&] {
+  const auto ready = [&](bool ownCtrlDown = false) {
     const bool foreground = OwnerInForeground(target.process);
     const bool focused = foreground && HasKeyboardFocus(automation, element);
+    const bool modifier = focused && !ownCtrlDown && AnyModifierDown();
     if (IsStale(deadline)) return WriteOutcome::Stale;
+    if (modifier) return WriteOutcome::ModifierPressed;
     if (focused) return WriteOutcome::Written;
     if (keySent) return WriteOutcome::LostWhileTyping;
     return foreground ? WriteOutcome::FocusElsewhere : WriteOutcome::ForegroundLost;
@@ -191,7 +189,7 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
     SendKey(control, KEYEVENTF_KEYUP, ignored);
     return Refused(error);
   }
-  WriteOutcome selected = ready();
+  WriteOutcome selected = ready(true);
   if (selected == WriteOutcome::Written) {
     if (!SendKey(keyA, 0, error)) {
       selected = Refused(error);
@@ -204,12 +202,6 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
     selected = Refused(upError);
   }
   if (selected != WriteOutcome::Written) return selected;
-  // With no character to replace it, the selected old number would stay in the field and
-  // be searched for: Delete clears it, as SetValue with an empty value does.
-  if (text.empty()) {
-    if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
-    if (!SendKeyPress(static_cast<WORD>(VK_DELETE), error)) return Refused(error);
-  }
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
     if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
@@ -239,6 +231,11 @@ bool Shows(IUIAutomationValuePattern* pattern, const WideString& text) {
 }  // namespace
 
 bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
+
+bool IsHung(const InputTarget& target) {
+  if (target.mainWindow && IsHungAppWindow(target.mainWindow)) return true;
+  return target.window && target.window != target.mainWindow && IsHungAppWindow(target.window);
+}
 
 ClickOutcome ClickElement(IUIAutomationElement* element, const InputTarget& target,
                           ULONGLONG deadline) {

@@ -15,6 +15,10 @@ struct InputTarget {
   HWND window = nullptr;      // the top-level window that holds the control; null when not known
 };
 
+// Whether either window of the target (those that are known) is hung: keys and
+// activations sent to it would wait in its queue and act whenever it recovers.
+bool IsHung(const InputTarget& target);
+
 enum class ClickOutcome {
   Clicked,
   Failed,
@@ -39,6 +43,8 @@ enum class WriteOutcome {
   Stale,             // the deadline had passed before the focus, the value or a key
   Unidentified,      // the keystroke way was needed and x.concept's process is not known
   ModifierHeld,      // a modifier key could not be released; no key of the number sent
+  ModifierPressed,   // a modifier key was down at a test before a key or after the last
+  NotResponding,     // x.concept's window is hung; no key sent
   ForegroundLost,    // the keystroke way found another program in the foreground; no key sent
   FocusElsewhere,    // the keystroke way found the keyboard focus off the element; no key sent
   LostWhileTyping,   // the foreground or the focus moved after a key had been sent
@@ -47,12 +53,13 @@ enum class WriteOutcome {
   NotShown,          // the field's value, read back, is not the text
 };
 
-// Focuses the element and writes text through its Value pattern, else selects the
-// field's content with Ctrl+A and types text as Unicode key events (an empty text as a
-// Delete of the selection); each key goes out only while a window of x.concept is in the
-// foreground and the element has the keyboard focus, and so after the last. Where the
-// field has a Value pattern, its value must then be text (white space at either end
-// aside). The deadline is tested right before every act.
+// Focuses the element and writes text (not empty) through its Value pattern, else
+// selects the field's content with Ctrl+A and types text as Unicode key events: only
+// while neither x.concept's main window nor the control's window is hung, and each key
+// only while a window of x.concept is in the foreground, the element has the keyboard
+// focus and no modifier key is down (save the select-all's own Ctrl), and so after the
+// last. Where the field has a Value pattern, its value must then be text (white space at
+// either end aside). The deadline is tested right before every act.
 WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
                             const WideString& text, const InputTarget& target,
                             ULONGLONG deadline);

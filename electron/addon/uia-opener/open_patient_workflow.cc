@@ -14,6 +14,9 @@ namespace {
 constexpr char kStale[] = "x.concept did not respond in time - the patient was not opened";
 constexpr char kUnidentified[] =
     "x.concept's window could not be identified - no key or click was sent";
+// Keys or an activation sent to a hung window wait in its queue and act when it recovers,
+// by then perhaps on another patient.
+constexpr char kNotResponding[] = "x.concept is not responding - nothing was searched";
 constexpr char kLocked[] = " while the session was locked or showed a security prompt";
 
 // The main window's handle; null when it cannot be read.
@@ -192,6 +195,11 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
              "security prompt - nothing was searched";
     case WriteOutcome::ModifierHeld:
       return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
+    case WriteOutcome::ModifierPressed:
+      return "A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - "
+             "nothing was searched";
+    case WriteOutcome::NotResponding:
+      return kNotResponding;
     case WriteOutcome::ForegroundLost:
       return "x.concept lost the foreground before the patient number could be typed";
     case WriteOutcome::FocusElsewhere:
@@ -213,6 +221,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Search button (AutomationId 1000) not found";
   }
+  if (IsHung(target)) return kNotResponding;
   if (std::string failed =
           Click(startSearch.get(), target, deadline, "Clicking the search button failed");
       !failed.empty()) {
