@@ -130,6 +130,10 @@ const UIA_OPENER = {
     'Clicking the search button failed',
     'Confirm button (AutomationId 1) not found',
     'Clicking the confirm button failed',
+    "x.concept's window could not be identified - no key or click was sent",
+    'x.concept is not responding - nothing was searched',
+    'A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - nothing was searched',
+    'The Windows session is locked or shows a security prompt - nothing was sent',
   ].map((error) => ({ error })),
   effect: opened,
   mayResolve: {
@@ -162,6 +166,11 @@ const UIA_OPENER = {
     OpenProcessToken: 'the rights check that cannot be made does not stop the run',
     GetTokenInformation: 'the rights check that cannot be made does not stop the run',
     IsValidSid: 'the rights check that cannot be made does not stop the run',
+    GetThreadDesktop: 'the desktop check that cannot be made does not stop the run',
+    GetUserObjectInformationW: 'the desktop check that cannot be made does not stop the run',
+    CloseDesktop: 'its result is not examined',
+    IsHungAppWindow: 'a window whose state cannot be asked for counts as responding',
+    GetAncestor: "the dialog's top-level window is needed by the mouse way only, which clicks nothing without it",
     CloseHandle: 'its result is not examined',
   },
 };
@@ -218,10 +227,12 @@ function problems(scenario, success, rule, outcome) {
   const failed = log.filter((e) => e.call === rule.call)[rule.nth - 1];
   if (!failed || failed.failed !== true) found.push('the failure rule did not reach the call');
   if (isDeepStrictEqual(outcome, success.outcome)) {
-    if (!(rule.call in module.mayResolve) && !(failed && isRetriedRelease(log, failed))) {
+    const mayResolve = rule.call in module.mayResolve || rule.call in (scenario.mayResolve ?? {})
+      || rule.call in (scenario.mayChangeEffect ?? {});
+    if (!mayResolve && !(failed && isRetriedRelease(log, failed))) {
       found.push('resolved although the module tests this call');
     }
-    if (!isDeepStrictEqual(module.effect(), success.effect)) {
+    if (!(rule.call in (scenario.mayChangeEffect ?? {})) && !isDeepStrictEqual(module.effect(), success.effect)) {
       found.push(`resolved with another effect: ${JSON.stringify(module.effect())}`);
     }
   } else if (!module.outcomes.some((o) => isDeepStrictEqual(o, outcome))) {

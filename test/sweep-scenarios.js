@@ -26,6 +26,29 @@ function medistar({ minimized = false } = {}) {
   };
 }
 
+// Medistar's message box in front at the call: the first Escape closes it, and the
+// marker's window is in front again before the second.
+function medistarDialog() {
+  const scene = medistar();
+  scene.windows.unshift({ id: 2, title: 'Hinweis', processId: 100, threadId: 500, style: 0 });
+  scene.foreground = 2;
+  scene.events = [
+    { before: 'SendInput', nth: 3, do: 'destroyWindow', window: 2 },
+    { before: 'SendInput', nth: 3, do: 'setForeground', window: 1 },
+  ];
+  return scene;
+}
+
+// Every control clicked with the mouse at a point of its own, the number field reached
+// through the further search options and typed into.
+function uiaMouseScene() {
+  const scene = uiaScene({ typed: true, numberShown: false });
+  const points = { toolbutton: { x: 50, y: 50 }, further: { x: 300, y: 200 }, search: { x: 400, y: 300 },
+    confirm: { x: 400, y: 400 } };
+  for (const [id, point] of Object.entries(points)) Object.assign(node(scene, id), { patterns: [], point });
+  return scene;
+}
+
 // typed: the number field has no Value pattern and the confirm button no pattern at all,
 // so the number is typed and the button clicked with the mouse; the right Shift key is
 // down, so that the held modifiers are released before the typing.
@@ -60,6 +83,18 @@ const scenarios = [
   { name: 'keys-opener: Medistar minimised', module: 'keys-opener', succeeds: { value: undefined },
     scene: () => medistar({ minimized: true }), call: () => keys.openPatient('Praxis', '4711'),
     longestMs: KEYS_LONGEST_MS },
+  { name: 'keys-opener: a message box of Medistar in front, closed by the first Escape', module: 'keys-opener',
+    succeeds: { value: undefined }, scene: () => medistarDialog(), call: () => keys.openPatient('Praxis', '4711'),
+    longestMs: KEYS_LONGEST_MS,
+    // For the fault sweep: what a single failure may change in this scene alone.
+    mayResolve: {
+      GetWindowLongW: 'the first window of the search is the message box, no candidate whatever its style',
+    },
+    mayChangeEffect: {
+      GetForegroundWindow: 'a foreground test that fails is followed by an activation of the marker\'s window, '
+        + 'which then takes the first Escape instead of the message box',
+      GetWindowThreadProcessId: 'as GetForegroundWindow',
+    } },
   { name: 'uia-opener: the number field at once', module: 'uia-opener', succeeds: { value: undefined },
     scene: () => uiaScene(), call: () => uia.openPatient('x.concept', '12345'), longestMs: UIA_LONGEST_MS },
   { name: 'uia-opener: the number field through Weitere Suchmöglichkeiten', module: 'uia-opener',
@@ -70,9 +105,11 @@ const scenarios = [
     succeeds: { value: undefined },
     scene: () => uiaScene({ typed: true }), call: () => uia.openPatient('x.concept', '12345'),
     longestMs: UIA_LONGEST_MS },
-  // The old number in the field is selected and deleted.
-  { name: 'uia-opener: an empty number typed', module: 'uia-opener', succeeds: { value: undefined },
-    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', ''),
+  { name: 'uia-opener: every control clicked with the mouse', module: 'uia-opener', succeeds: { value: undefined },
+    scene: () => uiaMouseScene(), call: () => uia.openPatient('x.concept', '12345'), longestMs: UIA_LONGEST_MS },
+  // The old number in the field is selected and typed over.
+  { name: 'uia-opener: a number typed over an old one', module: 'uia-opener', succeeds: { value: undefined },
+    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', '12345'),
     longestMs: UIA_LONGEST_MS },
 ];
 

@@ -38,6 +38,8 @@ bool ReleaseOf(const INPUT& press, INPUT& release) {
 bool SendRelease(const INPUT& release) {
   INPUT record = release;
   for (int attempt = 0; attempt < 2; ++attempt) {
+    // Cleared first, so that the last error after a refusal is this call's.
+    SetLastError(ERROR_SUCCESS);
     if (SendInput(1, &record, static_cast<int>(sizeof(INPUT))) == 1) return true;
   }
   return false;

@@ -20,7 +20,7 @@ InputResult SendInputReleasing(const INPUT* records, UINT count);
 
 // Sends the record that lets go of a key or button the call itself pressed, on its own;
 // one that is refused is tried once more. Sent whatever the call's deadline: it only
-// undoes. True when it went in.
+// undoes. True when it went in; otherwise the last error is that of the second try.
 bool SendRelease(const INPUT& release);
 
 // The record that lets go of what the record presses: a key-down's key-up, a left button
