@@ -141,7 +141,7 @@ async function hungRun(scenario, call, nth, successLog, successUse) {
   const promise = scenario.call();
   const found = [];
   try {
-    await untilHeld(1, 2000);
+    await untilHeld(1);
   } catch {
     winsim.release();
     await settled(promise);
