@@ -100,7 +100,9 @@ bool Send(INPUT* inputs, UINT count, DWORD& error) {
   if (inserted == count) return true;
   error = GetLastError();
   for (UINT i = inserted; inserted > 0 && i < count; ++i) {
-    if (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) SendInput(1, &inputs[i], static_cast<int>(sizeof(INPUT)));
+    if (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) {
+      SendInput(1, &inputs[i], static_cast<int>(sizeof(INPUT)));
+    }
   }
   return false;
 }
