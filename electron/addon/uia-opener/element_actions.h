@@ -10,8 +10,8 @@ bool IsStale(ULONGLONG deadline);
 
 // Where input for a control of x.concept may go.
 struct InputTarget {
-  DWORD process = 0;         // x.concept's; 0 when its main window could not be identified
-  HWND mainWindow = nullptr;  // x.concept's main window; null when not known
+  DWORD process = 0;          // x.concept's; 0 when its main window could not be identified
+  HWND mainWindow = nullptr;  // x.concept's main window; null when its handle is not known
   HWND window = nullptr;      // the top-level window that holds the control; null when not known
 };
 

@@ -111,8 +111,8 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
   const DWORD xconcept = ProcessOf(mainHandle);
   InputTarget target;
   target.process = xconcept;
-  target.mainWindow = xconcept != 0 ? mainHandle : nullptr;
-  target.window = target.mainWindow;
+  target.mainWindow = mainHandle;
+  target.window = mainHandle;
   // Windows drops input to a program of higher rights without a word, and UI Automation
   // reads little of it: told before anything is done to it. A check that cannot be made
   // (x.concept's process unknown) does not stop the run.
@@ -121,7 +121,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
            "same rights. Nothing was sent.";
   }
   // Windows passes no input of a user program to the secure desktop of a locked session
-  // or a security prompt; and the patient may no longer be the one in the user's mind.
+  // or a security prompt: keys and clicks would be refused halfway through the run.
   if (InputDesktopDiffers()) {
     return "The Windows session is locked or shows a security prompt - nothing was sent";
   }
@@ -155,7 +155,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
   if (dialogSearch == DialogSearch::Unidentified) return kUnidentified;
   const bool dialogIsMainWindow = dialogSearch == DialogSearch::NotFound;
   if (dialogIsMainWindow) dialog.copy_from(mainWindow);
-  if (xconcept != 0) target.window = WindowOfDialog(dialog.get(), mainHandle, dialogIsMainWindow);
+  target.window = WindowOfDialog(dialog.get(), mainHandle, dialogIsMainWindow);
 
   const WideString numberInputId = TEXT("1013");
   ComPtr<IUIAutomationElement> numberInput;

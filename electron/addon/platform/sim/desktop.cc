@@ -192,7 +192,8 @@ void Desktop::Raise(uintptr_t id) {
   std::stable_partition(group.begin(), group.end(), [id](const Window& w) { return w.id == id; });
   std::stable_sort(group.begin(), group.end(),
                    [&](const Window& a, const Window& b) { return depth(a) > depth(b); });
-  const bool topmost = std::any_of(group.begin(), group.end(), [](const Window& w) { return w.topmost; });
+  const bool topmost =
+      std::any_of(group.begin(), group.end(), [](const Window& w) { return w.topmost; });
   auto place = rest.begin();
   if (!topmost) {
     place = std::find_if(rest.begin(), rest.end(),
