@@ -84,6 +84,7 @@ class JobLine {
   // job can have its address meanwhile.
   PromiseJob* handedTurn_ = nullptr;
   TurnTaken turnTaken_ = TurnTaken::kNotYet;
+  uint64_t turn_ = 0;  // counts the turns handed over
   std::condition_variable answered_;
   // The module's message for a call that went stale; the same for every call of a module.
   const char* staleMessage_ = "";
@@ -187,11 +188,15 @@ void JobLine::Finished() {
     holderLongestMs_ = nextLongestMs;
     handedTurn_ = job;
     turnTaken_ = TurnTaken::kNotYet;
+    const uint64_t turn = ++turn_;
     atWork_ = true;
     atWorkSince_ = GetTickCount64();
     atWorkLongestMs_ = nextLongestMs;
-    answered_.wait_for(lock, kTurnTakenWithin, [this] { return turnTaken_ != TurnTaken::kNotYet; });
-    if (turnTaken_ == TurnTaken::kStarted) return;
+    // A later turn means that this job started, ran and handed the turn on before this
+    // thread woke up (a job that is stale at its turn ends at once).
+    answered_.wait_for(lock, kTurnTakenWithin,
+                       [&] { return turn_ != turn || turnTaken_ != TurnTaken::kNotYet; });
+    if (turn_ != turn || turnTaken_ == TurnTaken::kStarted) return;
     // Given back, or not taken in time: the job has lost the turn. Its start, when its
     // environment runs again, finds that and ends the call as stale (see StartOnJsThread).
     handedTurn_ = nullptr;
