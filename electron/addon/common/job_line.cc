@@ -1,6 +1,8 @@
 #include "common/job_line.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -12,6 +14,12 @@ namespace {
 // The margin beyond a job's longest regular time after which its program counts as hung,
 // and beyond the longest regular time of a call after which it is stale.
 constexpr uint64_t kHangMarginMs = 60000;
+
+// How long a job whose turn has come may wait for its environment to hand it to the pool.
+// An environment whose JavaScript thread is blocked (a Worker in Atomics.wait, a long
+// synchronous loop) never does; after this time its job loses the turn. This is the
+// host's responsiveness, so it is counted in real time, not in GetTickCount64.
+constexpr std::chrono::milliseconds kTurnTakenWithin{1000};
 
 // Node-API refuses every call that could run JavaScript once an environment is being
 // torn down; comparing two values is such a call and has no other effect.
@@ -31,7 +39,7 @@ class JobLine {
   }
 
   Napi::Value Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
-                    const char* stuckMessage);
+                    const char* stuckMessage, const char* staleMessage);
 
  private:
   // A job waiting for its turn. Lives until its threadsafe function is finalized, so its
@@ -45,11 +53,17 @@ class JobLine {
     bool called = false;  // its turn came and the start was sent
   };
 
+  // What became of the job that was handed the turn.
+  enum class TurnTaken { kNotYet, kStarted, kGivenBack };
+
   // Lets the line hear when the job's work begins and ends.
   void Follow(PromiseJob* job, uint64_t longestRegularMs);
-  // Called when the running job's work has ended (on its pool thread), or when a job
-  // whose turn had come could not be started: the next waiting job starts.
+  // Called on the pool thread of the running job when its work has ended: hands the turn
+  // to the next waiting job and stays until its environment has taken it, passing the
+  // turn on to the job after it when that does not happen in time.
   void Finished();
+  // With the lock held: the job that was handed the turn answers the line.
+  void Answer(TurnTaken answer);
   bool RunningJobHangs();  // with the lock held
 
   static void StartOnJsThread(napi_env env, napi_value, void* context, void* data);
@@ -59,21 +73,32 @@ class JobLine {
   bool busy_ = false;
   // The longest regular time of the job that holds the line (running or about to).
   uint64_t holderLongestMs_ = 0;
-  // The running job's work: whether it has begun, when, and its longest regular time.
+  // The running job's work: whether it has begun (or the job was handed the turn), since
+  // when, and its longest regular time.
   bool atWork_ = false;
   uint64_t atWorkSince_ = 0;
   uint64_t atWorkLongestMs_ = 0;
   std::deque<Waiting*> waiting_;
+  // The job that was handed the turn and has not answered yet: its environment has still
+  // to hand it to the pool. A job handed the turn lives until its start runs, so no other
+  // job can have its address meanwhile.
+  PromiseJob* handedTurn_ = nullptr;
+  TurnTaken turnTaken_ = TurnTaken::kNotYet;
+  uint64_t turn_ = 0;  // counts the turns handed over
+  std::condition_variable answered_;
+  // The module's message for a call that went stale; the same for every call of a module.
+  const char* staleMessage_ = "";
 };
 
 Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
-                           const char* stuckMessage) {
+                           const char* stuckMessage, const char* staleMessage) {
   napi_value promise = job->Promise();
   if (promise == nullptr) return NoPromise(env, job);  // the job never runs
   Follow(job, longestRegularMs);
   const uint64_t calledAt = GetTickCount64();
   {
     std::unique_lock<std::mutex> lock(mutex_);
+    staleMessage_ = staleMessage;
     if (busy_) {
       if (RunningJobHangs()) {
         lock.unlock();
@@ -105,16 +130,18 @@ Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegul
       waiting_.push_back(waiting);
       return Napi::Value(env, promise);
     }
-    busy_ = true;
-    holderLongestMs_ = longestRegularMs;
     job->SetDeadline(calledAt + longestRegularMs + kHangMarginMs);
+    // Started under the lock, so that no call of another environment can join behind a
+    // job that then fails to start, with nobody left to hand it the turn.
+    if (job->StartWork() == napi_ok) {
+      busy_ = true;
+      holderLongestMs_ = longestRegularMs;
+      return Napi::Value(env, promise);
+    }
   }
-  if (job->StartWork() != napi_ok) {
-    // Never queued, so it never runs and must not hold up the calls after it.
-    job->Reject(LastNodeApiError(env));
-    delete job;
-    Finished();
-  }
+  // Never queued, so it never runs.
+  job->Reject(LastNodeApiError(env));
+  delete job;
   return Napi::Value(env, promise);
 }
 
@@ -137,25 +164,51 @@ bool JobLine::RunningJobHangs() {
 
 void JobLine::Finished() {
   // The lock is held while the next job is called, so that the environment of that job
-  // cannot finalize its threadsafe function in between (see Finalize).
-  std::lock_guard<std::mutex> lock(mutex_);
+  // cannot finalize its threadsafe function in between (see Finalize). It is let go while
+  // the line waits for the answer.
+  std::unique_lock<std::mutex> lock(mutex_);
   atWork_ = false;
   while (!waiting_.empty()) {
     Waiting* next = waiting_.front();
     waiting_.pop_front();
+    PromiseJob* job = next->job;
     const uint64_t nextLongestMs = next->longestRegularMs;
     const napi_status called =
-        napi_call_threadsafe_function(next->start, next->job, napi_tsfn_nonblocking);
+        napi_call_threadsafe_function(next->start, job, napi_tsfn_nonblocking);
     next->called = called == napi_ok;
     napi_release_threadsafe_function(next->start, napi_tsfn_release);
-    if (next->called) {
-      holderLongestMs_ = nextLongestMs;
-      return;
+    // From here on the threadsafe function and next may be freed at any time.
+    if (!next->called) {
+      // The job's environment is shutting down: its start is gone with it (Finalize frees
+      // the job), and the line moves on to the next one.
+      continue;
     }
-    // The job's environment is shutting down: its start is gone with it (Finalize frees
-    // the job), and the line moves on to the next one.
+    // Until the job's environment takes the turn, the job counts as at work, so that the
+    // hang rule holds for it as for a job that hangs.
+    holderLongestMs_ = nextLongestMs;
+    handedTurn_ = job;
+    turnTaken_ = TurnTaken::kNotYet;
+    const uint64_t turn = ++turn_;
+    atWork_ = true;
+    atWorkSince_ = GetTickCount64();
+    atWorkLongestMs_ = nextLongestMs;
+    // A later turn means that this job started, ran and handed the turn on before this
+    // thread woke up (a job that is stale at its turn ends at once).
+    answered_.wait_for(lock, kTurnTakenWithin,
+                       [&] { return turn_ != turn || turnTaken_ != TurnTaken::kNotYet; });
+    if (turn_ != turn || turnTaken_ == TurnTaken::kStarted) return;
+    // Given back, or not taken in time: the job has lost the turn. Its start, when its
+    // environment runs again, finds that and ends the call as stale (see StartOnJsThread).
+    handedTurn_ = nullptr;
+    atWork_ = false;
   }
   busy_ = false;
+}
+
+void JobLine::Answer(TurnTaken answer) {
+  handedTurn_ = nullptr;
+  turnTaken_ = answer;
+  answered_.notify_all();
 }
 
 void JobLine::Finalize(napi_env, void* data, void* hint) {
@@ -168,6 +221,11 @@ void JobLine::Finalize(napi_env, void* data, void* hint) {
     std::lock_guard<std::mutex> lock(line->mutex_);
     auto it = std::find(line->waiting_.begin(), line->waiting_.end(), waiting);
     if (it != line->waiting_.end()) line->waiting_.erase(it);
+    // Handed the turn, but torn down before its start could run: the start still comes,
+    // without an environment, and only frees the job.
+    if (waiting->called && line->handedTurn_ == waiting->job) {
+      line->Answer(TurnTaken::kGivenBack);
+    }
   }
   if (!waiting->called) delete waiting->job;
   delete waiting;
@@ -177,25 +235,44 @@ void JobLine::StartOnJsThread(napi_env env, napi_value, void* context, void* dat
   auto* line = static_cast<JobLine*>(context);
   auto* job = static_cast<PromiseJob*>(data);
   // A null environment: the threadsafe function is torn down with the job's environment
-  // before the job could start. An environment that can no longer run JavaScript is
-  // being torn down too (it still runs its loop to wait for the work of other jobs).
-  // Either way the job never runs.
-  if (env == nullptr || !CanRunJavaScript(env)) {
+  // before the job could start (Finalize has given the turn back). The job never runs.
+  if (env == nullptr) {
     delete job;
-    line->Finished();
     return;
   }
-  if (job->StartWork() != napi_ok) {
-    // The caller already holds the Promise: it learns of the failure as its rejection.
-    job->Reject(LastNodeApiError(env));
+  std::unique_lock<std::mutex> lock(line->mutex_);
+  if (line->handedTurn_ != job) {
+    // The turn was passed on while this environment did not run: what the caller asked
+    // for is too old to be done now, and the line has moved on to other calls.
+    const std::string stale = line->staleMessage_;
+    lock.unlock();
+    job->Reject(stale);
     delete job;
-    line->Finished();
+    return;
   }
+  // An environment that can no longer run JavaScript is being torn down (it still runs
+  // its loop to wait for the work of other jobs): the job never runs.
+  if (!CanRunJavaScript(env)) {
+    line->Answer(TurnTaken::kGivenBack);
+    lock.unlock();
+    delete job;
+    return;
+  }
+  // Started under the lock, so that the job cannot lose its turn in between.
+  if (job->StartWork() == napi_ok) {
+    line->Answer(TurnTaken::kStarted);
+    return;
+  }
+  line->Answer(TurnTaken::kGivenBack);
+  lock.unlock();
+  // The caller already holds the Promise: it learns of the failure as its rejection.
+  job->Reject(LastNodeApiError(env));
+  delete job;
 }
 
 }  // namespace
 
 Napi::Value QueueJobInLine(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
-                           const char* stuckMessage) {
-  return JobLine::Get().Queue(env, job, longestRegularMs, stuckMessage);
+                           const char* stuckMessage, const char* staleMessage) {
+  return JobLine::Get().Queue(env, job, longestRegularMs, stuckMessage, staleMessage);
 }

@@ -11,13 +11,19 @@
 
 // Like QueueJob, but the job's work starts only after the work of every job queued in
 // the line before it has ended, in the order of the calls. A waiting job occupies no
-// thread of the host's pool: it is handed to the pool when its turn comes. A waiting job
-// whose environment is torn down leaves the line unrun.
+// thread of the host's pool: when its turn comes, its own environment's thread hands it
+// to the pool. A waiting job whose environment is torn down leaves the line unrun.
+//
+// An environment that does not run its event loop (a Worker blocked in Atomics.wait)
+// cannot take its job's turn. The thread of the job before it waits a second for that;
+// then the turn goes on to the next job, and the job that lost it is rejected with
+// staleMessage once its environment runs again, without acting.
 //
 // longestRegularMs is the longest this job's work takes when the outside program answers
-// (the sum of its waits and pauses). While the running job has been at work a minute
-// longer than its own such time, the program is taken to hang: a new call does not join
-// the line, its Promise is rejected at once with stuckMessage.
+// (the sum of its waits and pauses). While the running job (or the job handed the turn
+// and not yet started) has been at work a minute longer than its own such time, the
+// program is taken to hang: a new call does not join the line, its Promise is rejected at
+// once with stuckMessage.
 //
 // A job that joins is given its deadline (PromiseJob::SetDeadline): the time of the call,
 // plus the longest regular time of every job ahead of it (the running one and the
@@ -27,4 +33,4 @@
 // itself stale before it does anything. The line starts no timers of its own, so until
 // its turn the caller's Promise stays pending, as it does while the job ahead hangs.
 Napi::Value QueueJobInLine(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
-                           const char* stuckMessage);
+                           const char* stuckMessage, const char* staleMessage);

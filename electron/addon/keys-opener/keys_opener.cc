@@ -103,7 +103,8 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   const ULONGLONG longest = LongestKeysOpenMs(options, patientNumber->size());
   return QueueJobInLine(
       env, new KeysOpenJob(env, std::move(*marker), std::move(*patientNumber), options), longest,
-      "Medistar has not finished an earlier request; it may not be responding");
+      "Medistar has not finished an earlier request; it may not be responding",
+      "Medistar did not respond in time - the patient number was not typed");
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {

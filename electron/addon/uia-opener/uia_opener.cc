@@ -63,7 +63,8 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   return QueueJobInLine(
       env, new UiaOpenJob(env, std::move(*windowTitlePrefix), std::move(*patientNumber)),
       LongestOpenPatientWorkflowMs(),
-      "x.concept has not finished an earlier request; it may not be responding");
+      "x.concept has not finished an earlier request; it may not be responding",
+      "x.concept did not respond in time - the patient was not opened");
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
