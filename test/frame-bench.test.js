@@ -11,7 +11,7 @@ const { promisify } = require('node:util');
 const { formatTable } = require('./bench/frame');
 
 const BENCH = path.join(__dirname, 'bench', 'frame.js');
-const FRAMES = ['textbook', 'title-probe', 'keys-opener', 'uia-opener'];
+const FRAMES = ['textbook', 'title-probe, no window', 'title-probe', 'keys-opener', 'uia-opener'];
 
 function assertFigure(figure, what) {
   assert.deepEqual(Object.keys(figure), ['min', 'median', 'max'], what);
@@ -27,7 +27,7 @@ test('one round gives every frame\'s figures as one JSON line, and the table sho
   assert.deepEqual(lines.slice(1), ['']);
   const result = JSON.parse(lines[0]);
 
-  assert.deepEqual([result.node, result.rounds, result.calls], [process.version, 1, 20]);
+  assert.deepEqual([result.node, result.rounds, result.calls, result.atOnce], [process.version, 1, 20, 20]);
   assert.equal(result.build, path.relative(path.join(__dirname, '..'), require('./sim').buildDir));
   assert.equal(result.cpu, null, 'nothing pinned this test');
   assert.deepEqual(result.frames.map(({ name }) => name), FRAMES);
@@ -40,15 +40,16 @@ test('one round gives every frame\'s figures as one JSON line, and the table sho
   assert.match(table[0], /, pinned to CPU 7; 1 round, 20 calls a round$/);
   assert.deepEqual(table.filter((line) => /^[a-z]/.test(line)), [
     'textbook frame: AsyncWorker, Promise::Deferred, empty Execute, per call',
-    'title-probe getOpenedWindowTitle(), per call',
+    'title-probe getOpenedWindowTitle(), no window on the desktop, per call',
+    'title-probe getOpenedWindowTitle(), Medistar showing a patient, per call',
     'keys-opener openPatient(), default options, 5 digits, per call',
     'uia-opener openPatient(), per call',
   ]);
   const rows = table.filter((line) => /^ {2,4}[a-z]/.test(line));
   assert.deepEqual(rows.map((line) => line.slice(0, 52).trim()), [
-    'one call at a time', 'issued at once, until all have settled',
-    ...[1, 2, 3].flatMap(() => ['one call at a time', 'ratio to the textbook frame',
-      'issued at once, until all have settled', 'ratio to the textbook frame']),
+    'one call at a time', 'issued 20 at once, until all have settled',
+    ...[1, 2, 3, 4].flatMap(() => ['one call at a time', 'ratio to the textbook frame',
+      'issued 20 at once, until all have settled', 'ratio to the textbook frame']),
   ]);
   for (const cell of rows.flatMap((line) => line.slice(52).trim().split(/ {2,}/))) {
     assert.match(cell, /^(\d{3,4}|\d\d\.\d|\d\.\d\d|0\.\d{3,})( µs)?$|^(\d\d\.\d|\d{3,}) ms$/, cell);

@@ -11,10 +11,16 @@
 // The time is the JavaScript thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), so the
 // work on the pool threads does not count, whatever it is: what a call costs the host's
 // JavaScript thread, from the call through the completion that settles its Promise to
-// the await that takes the value. Per round and frame, --frame-calls calls:
+// the await that takes the value. Per round and frame, --frame-calls calls, in blocks of
+// 100 that take turns with the other frames' blocks:
 // - one call at a time: each awaited before the next is made;
-// - issued at once: all made one after another, then awaited together.
+// - issued at once: a block's calls made one after another, then awaited together.
 // The ratio to the textbook frame is taken per round, against its figure of that round.
+// title-probe is measured twice: with Medistar showing a patient, and with no window at
+// all, where its work on the pool thread is next to nothing, as the textbook frame's
+// is. Work on the pool thread costs the JavaScript thread too when both share one CPU
+// (the thread then sleeps and is woken for the completion, and finds its caches cold),
+// so the difference between the two shows what is the work's and not the frame's.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -36,6 +42,12 @@ function loadFrames() {
   const frames = [
     { name: 'textbook', call: () => textbook.call(), expected: undefined },
     {
+      name: 'title-probe, no window',
+      scene: () => ({}),
+      call: () => titleProbe.getOpenedWindowTitle(),
+      expected: null,
+    },
+    {
       name: 'title-probe', scene: medistar, call: () => titleProbe.getOpenedWindowTitle(), expected: PATIENT_TITLE,
     },
     { name: 'keys-opener', scene: medistar, call: () => keysOpener.openPatient('MEDISTAR', '40213'), expected: undefined },
@@ -46,7 +58,8 @@ function loadFrames() {
 
 const TITLES = {
   textbook: 'textbook frame: AsyncWorker, Promise::Deferred, empty Execute',
-  'title-probe': 'title-probe getOpenedWindowTitle()',
+  'title-probe, no window': 'title-probe getOpenedWindowTitle(), no window on the desktop',
+  'title-probe': 'title-probe getOpenedWindowTitle(), Medistar showing a patient',
   'keys-opener': 'keys-opener openPatient(), default options, 5 digits',
   'uia-opener': 'uia-opener openPatient()',
 };
@@ -62,30 +75,26 @@ function check(frame, value) {
   }
 }
 
-// Each batch on a fresh desktop (its log would grow without end) and after a full
-// collection when node was started with --expose-gc, so that a batch pays for its own
-// garbage and not for the one before it.
+// Each block on a fresh desktop: its log would grow without end.
 function prepare(bench, frame) {
   if (frame.scene) bench.winsim.reset(frame.scene());
-  if (global.gc) global.gc();
 }
 
-async function oneAtATime(bench, frame, calls) {
+// The JavaScript thread's CPU time of `calls` calls, in ns: each awaited before the next
+// is made, or all made at once and then awaited together.
+async function block(bench, frame, calls, atOnce) {
   prepare(bench, frame);
   const start = bench.threadCpuNs();
+  if (atOnce) {
+    const promises = new Array(calls);
+    for (let i = 0; i < calls; i += 1) promises[i] = frame.call();
+    const values = await Promise.all(promises);
+    const end = bench.threadCpuNs();
+    values.forEach((value) => check(frame, value));
+    return end - start;
+  }
   for (let i = 0; i < calls; i += 1) check(frame, await frame.call());
-  return (bench.threadCpuNs() - start) / 1000 / calls;
-}
-
-async function issuedAtOnce(bench, frame, calls) {
-  prepare(bench, frame);
-  const promises = new Array(calls);
-  const start = bench.threadCpuNs();
-  for (let i = 0; i < calls; i += 1) promises[i] = frame.call();
-  const values = await Promise.all(promises);
-  const end = bench.threadCpuNs();
-  values.forEach((value) => check(frame, value));
-  return (end - start) / 1000 / calls;
+  return bench.threadCpuNs() - start;
 }
 
 // The one CPU this process may run on, or null when it may run on several.
@@ -101,24 +110,37 @@ function buildType(buildDir) {
   return type ? type[1] : '';
 }
 
+// A round's calls go in blocks of BLOCK, the frames' blocks in turn, so that what else
+// the machine does falls on every frame alike; a block issued at once is BLOCK calls.
+const BLOCK = 100;
+
 async function measure({ rounds, frameCalls }) {
   const bench = loadFrames();
+  const blockCalls = Math.min(frameCalls, BLOCK);
+  const blocks = Math.ceil(frameCalls / blockCalls);
   // Not counted: the first calls bind what is bound on first use and fill the caches.
   for (const frame of bench.frames) {
-    await oneAtATime(bench, frame, Math.min(frameCalls, 100));
-    await issuedAtOnce(bench, frame, Math.min(frameCalls, 100));
+    await block(bench, frame, blockCalls, false);
+    await block(bench, frame, blockCalls, true);
   }
   const perRound = [];
   for (let round = 1; round <= rounds; round += 1) {
     progress(`frame bench round ${round} of ${rounds}...`);
-    const figures = {};
-    for (const frame of bench.frames) {
-      figures[frame.name] = {
-        one: await oneAtATime(bench, frame, frameCalls),
-        atOnce: await issuedAtOnce(bench, frame, frameCalls),
-      };
+    // Each round starts from a clean heap when node runs with --expose-gc; the garbage
+    // of a round's calls is collected while they run, as in a host.
+    if (global.gc) global.gc();
+    const ns = Object.fromEntries(bench.frames.map(({ name }) => [name, { one: 0, atOnce: 0 }]));
+    for (const atOnce of [false, true]) {
+      for (let i = 0; i < blocks; i += 1) {
+        for (const frame of bench.frames) {
+          ns[frame.name][atOnce ? 'atOnce' : 'one'] += await block(bench, frame, blockCalls, atOnce);
+        }
+      }
     }
-    perRound.push(figures);
+    const calls = blocks * blockCalls;
+    perRound.push(Object.fromEntries(Object.entries(ns).map(([name, { one, atOnce }]) => [
+      name, { one: one / 1000 / calls, atOnce: atOnce / 1000 / calls },
+    ])));
   }
   const of = (name, key) => spread3(spread(perRound.map((round) => round[name][key])));
   const ratio = (name, key) => spread3(spread(perRound.map((round) => round[name][key] / round.textbook[key])));
@@ -129,7 +151,8 @@ async function measure({ rounds, frameCalls }) {
     cpu: pinnedCpu(),
     cores: os.availableParallelism(),
     rounds,
-    calls: frameCalls,
+    calls: blocks * blockCalls,
+    atOnce: blockCalls,
     frames: bench.frames.map(({ name }) => ({
       name,
       oneCallUs: of(name, 'one'),
@@ -152,7 +175,7 @@ function formatTable(result) {
     lines.push(`${TITLES[frame.name]}, per call`);
     lines.push(tableRow('one call at a time', frame.oneCallUs, formatDuration));
     if (frame.oneCallRatio) lines.push(tableRow('  ratio to the textbook frame', frame.oneCallRatio, formatNumber));
-    lines.push(tableRow('issued at once, until all have settled', frame.atOnceUs, formatDuration));
+    lines.push(tableRow(`issued ${result.atOnce} at once, until all have settled`, frame.atOnceUs, formatDuration));
     if (frame.atOnceRatio) lines.push(tableRow('  ratio to the textbook frame', frame.atOnceRatio, formatNumber));
   }
   return `${lines.join('\n')}\n`;
