@@ -5,7 +5,7 @@ const USAGE = 'usage: npm run bench -- [--rounds N] [--calls N] [--frame-calls N
 // calls: title-probe's calls a round under Wine; frameCalls: the calls a round of each
 // frame on the simulated desktop; cpu: the CPU the frame bench is pinned to, null for
 // the last one this process may run on, 'none' for no pinning.
-const DEFAULTS = { rounds: 10, calls: 20, frameCalls: 2000, windows: [1, 200, 1000], cpu: null, json: false };
+const DEFAULTS = { rounds: 10, calls: 20, frameCalls: 5000, windows: [1, 200, 1000], cpu: null, json: false };
 
 function parseArgs(argv) {
   const options = { ...DEFAULTS };

@@ -12,7 +12,7 @@
 // work on the pool threads does not count, whatever it is: what a call costs the host's
 // JavaScript thread, from the call through the completion that settles its Promise to
 // the await that takes the value. Per round and frame, --frame-calls calls, in blocks of
-// 100 that take turns with the other frames' blocks:
+// 100:
 // - one call at a time: each awaited before the next is made;
 // - issued at once: a block's calls made one after another, then awaited together.
 // The ratio to the textbook frame is taken per round, against its figure of that round.
@@ -75,15 +75,10 @@ function check(frame, value) {
   }
 }
 
-// Each block on a fresh desktop: its log would grow without end.
-function prepare(bench, frame) {
-  if (frame.scene) bench.winsim.reset(frame.scene());
-}
-
 // The JavaScript thread's CPU time of `calls` calls, in ns: each awaited before the next
 // is made, or all made at once and then awaited together.
 async function block(bench, frame, calls, atOnce) {
-  prepare(bench, frame);
+  if (frame.scene) bench.winsim.reset(frame.scene());
   const start = bench.threadCpuNs();
   if (atOnce) {
     const promises = new Array(calls);
@@ -110,14 +105,23 @@ function buildType(buildDir) {
   return type ? type[1] : '';
 }
 
-// A round's calls go in blocks of BLOCK, the frames' blocks in turn, so that what else
-// the machine does falls on every frame alike; a block issued at once is BLOCK calls.
+// A frame's calls go in blocks of BLOCK, each on a fresh desktop (not counted: its log
+// would grow without end); a block issued at once is BLOCK calls. All of a frame's
+// blocks of a round follow each other, after a full collection when node runs with
+// --expose-gc, so that the garbage a frame leaves is collected while its own calls run,
+// as it is in a host, and not while another frame's do.
 const BLOCK = 100;
 
 async function measure({ rounds, frameCalls }) {
   const bench = loadFrames();
   const blockCalls = Math.min(frameCalls, BLOCK);
   const blocks = Math.ceil(frameCalls / blockCalls);
+  const run = async (frame, atOnce) => {
+    if (global.gc) global.gc();
+    let ns = 0;
+    for (let i = 0; i < blocks; i += 1) ns += await block(bench, frame, blockCalls, atOnce);
+    return ns / 1000 / (blocks * blockCalls);
+  };
   // Not counted: the first calls bind what is bound on first use and fill the caches.
   for (const frame of bench.frames) {
     await block(bench, frame, blockCalls, false);
@@ -126,21 +130,9 @@ async function measure({ rounds, frameCalls }) {
   const perRound = [];
   for (let round = 1; round <= rounds; round += 1) {
     progress(`frame bench round ${round} of ${rounds}...`);
-    // Each round starts from a clean heap when node runs with --expose-gc; the garbage
-    // of a round's calls is collected while they run, as in a host.
-    if (global.gc) global.gc();
-    const ns = Object.fromEntries(bench.frames.map(({ name }) => [name, { one: 0, atOnce: 0 }]));
-    for (const atOnce of [false, true]) {
-      for (let i = 0; i < blocks; i += 1) {
-        for (const frame of bench.frames) {
-          ns[frame.name][atOnce ? 'atOnce' : 'one'] += await block(bench, frame, blockCalls, atOnce);
-        }
-      }
-    }
-    const calls = blocks * blockCalls;
-    perRound.push(Object.fromEntries(Object.entries(ns).map(([name, { one, atOnce }]) => [
-      name, { one: one / 1000 / calls, atOnce: atOnce / 1000 / calls },
-    ])));
+    const figures = {};
+    for (const frame of bench.frames) figures[frame.name] = { one: await run(frame, false), atOnce: await run(frame, true) };
+    perRound.push(figures);
   }
   const of = (name, key) => spread3(spread(perRound.map((round) => round[name][key])));
   const ratio = (name, key) => spread3(spread(perRound.map((round) => round[name][key] / round.textbook[key])));
