@@ -4,28 +4,24 @@
 // for every call and use in that log, with exactly that call failed. Each run must settle
 // with one of the module's own outcomes for a failure, or with the successful outcome and
 // the same effect on the outside program where the module deliberately goes on without
-// the call; and it must leave nothing behind.
+// the call; and it must leave nothing behind, no key or mouse button down included. A
+// SendInput is also made to insert only its first records, as Windows may.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { isDeepStrictEqual } = require('node:util');
-const { load, winsim, leftBehind } = require('./sim');
-const { xconcept, node, opened, E_FAIL, E_POINTER } = require('./uia-fixture');
+const { winsim, leftBehind } = require('./sim');
+const { opened } = require('./uia-fixture');
+const { scenarios: sweepScenarios, uses, recordsOf } = require('./sweep-scenarios');
 
-const keys = load('keys-opener');
-const uia = load('uia-opener');
-const probe = load('title-probe');
-
-const WS_THICKFRAME = 0x00040000;
 const KEYEVENTF_KEYUP = 0x2;
 const KEYEVENTF_UNICODE = 0x4;
+const MOUSEEVENTF_LEFTUP = 0x4;
 const SPI_SETFOREGROUNDLOCKTIMEOUT = 0x2001;
 const DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 = -4;
 const MODIFIER_KEYS = new Set([0x10, 0xa0, 0xa1, 0x11, 0xa2, 0xa3, 0x12, 0xa4, 0xa5, 0x5b, 0x5c]);
 // The last error that every failed call leaves: ERROR_NO_SYSTEM_RESOURCES.
 const FAILURE_ERROR = 1450;
 
-// Entries of the log that are what the desktop saw happen, not calls.
-const EVENTS = new Set(['input', 'activated', 'patientOpened']);
 // Calls whose failure the simulated desktop does not model, so they are not swept: they
 // return nothing, read a value that cannot fail, or release what the modules give them.
 const CANNOT_FAIL = new Set([
@@ -52,39 +48,6 @@ const KNOWN_EXCEPTIONS = [
   { call: 'SetThreadDpiAwarenessContext', left: { dpiAwarenessNotRestored: 1 },
     is: (e) => e.context !== DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 },
 ];
-
-const MEDISTAR_TITLE = 'T1 Müller, Anna - MEDISTAR Praxis Dr. Sommer';
-
-function medistar({ minimized = false } = {}) {
-  return {
-    processes: [
-      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
-      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
-    ],
-    windows: [
-      { id: 1, title: MEDISTAR_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME, minimized },
-      { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
-    ],
-    foreground: 3,
-    keysDown: [0xa1],  // the right Shift key, so that ReleaseHeldModifiers sends key-ups
-  };
-}
-
-// typed: the number field has no Value pattern and the confirm button no pattern at all,
-// so the number is typed and the button clicked with the mouse.
-function uiaScene({ typed = false, value, ...options } = {}) {
-  const scene = xconcept(options);
-  if (value !== undefined) node(scene, 'number').value = value;
-  if (typed) {
-    node(scene, 'number').patterns = [];
-    Object.assign(node(scene, 'confirm'), { patterns: [], point: { x: 400, y: 400 } });
-  }
-  scene.messages = [
-    { code: E_FAIL, text: 'Unbekannter Fehler\r\n' },
-    { code: E_POINTER, text: 'Ungültiger Zeiger\r\n' },
-  ];
-  return scene;
-}
 
 // The keys that reached a window, without the key-ups of held modifiers.
 function keysDelivered() {
@@ -130,7 +93,8 @@ const KEYS_OPENER = {
     SystemParametersInfoW: 'a lock timeout that cannot be read is neither zeroed nor restored; zeroing is best effort',
     AttachThreadInput: 'the activation calls run without the attachment',
     GetAsyncKeyState: 'a key that cannot be asked about reads as up: in the first look it gets no key-up and '
-      + 'the second look finds it down; in the second look it is taken as let go',
+      + 'the second look finds it down; in the second look, and in the look before a key, it is taken as up',
+    IsHungAppWindow: 'it reports no failure of its own: FALSE, the window taken as responding',
     OpenProcess: 'the rights check that cannot be made does not stop the sequence',
     OpenProcessToken: 'the rights check that cannot be made does not stop the sequence',
     GetTokenInformation: 'the rights check that cannot be made does not stop the sequence',
@@ -166,6 +130,10 @@ const UIA_OPENER = {
     'Clicking the search button failed',
     'Confirm button (AutomationId 1) not found',
     'Clicking the confirm button failed',
+    "x.concept's window could not be identified - no key or click was sent",
+    'x.concept is not responding - nothing was searched',
+    'A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - nothing was searched',
+    'The Windows session is locked or shows a security prompt - nothing was sent',
   ].map((error) => ({ error })),
   effect: opened,
   mayResolve: {
@@ -198,6 +166,11 @@ const UIA_OPENER = {
     OpenProcessToken: 'the rights check that cannot be made does not stop the run',
     GetTokenInformation: 'the rights check that cannot be made does not stop the run',
     IsValidSid: 'the rights check that cannot be made does not stop the run',
+    GetThreadDesktop: 'the desktop check that cannot be made does not stop the run',
+    GetUserObjectInformationW: 'the desktop check that cannot be made does not stop the run',
+    CloseDesktop: 'its result is not examined',
+    IsHungAppWindow: 'a window whose state cannot be asked for counts as responding',
+    GetAncestor: "the dialog's top-level window is needed by the mouse way only, which clicks nothing without it",
     CloseHandle: 'its result is not examined',
   },
 };
@@ -208,25 +181,8 @@ const TITLE_PROBE = {
   mayResolve: { CloseHandle: 'its result is not examined' },
 };
 
-const scenarios = [
-  { name: 'title-probe: the patient window is found', module: TITLE_PROBE, succeeds: { value: MEDISTAR_TITLE },
-    scene: () => medistar(), call: () => probe.getOpenedWindowTitle() },
-  { name: 'keys-opener: Medistar in the background', module: KEYS_OPENER, succeeds: { value: undefined },
-    scene: () => medistar(), call: () => keys.openPatient('Praxis', '4711') },
-  { name: 'keys-opener: Medistar minimised', module: KEYS_OPENER, succeeds: { value: undefined },
-    scene: () => medistar({ minimized: true }), call: () => keys.openPatient('Praxis', '4711') },
-  { name: 'uia-opener: the number field at once', module: UIA_OPENER, succeeds: { value: undefined },
-    scene: () => uiaScene(), call: () => uia.openPatient('x.concept', '12345') },
-  { name: 'uia-opener: the number field through Weitere Suchmöglichkeiten', module: UIA_OPENER,
-    succeeds: { value: undefined },
-    scene: () => uiaScene({ numberShown: false }), call: () => uia.openPatient('x.concept', '12345') },
-  { name: 'uia-opener: the number typed, the confirm button clicked with the mouse', module: UIA_OPENER,
-    succeeds: { value: undefined },
-    scene: () => uiaScene({ typed: true }), call: () => uia.openPatient('x.concept', '12345') },
-  // The old number in the field is selected and deleted.
-  { name: 'uia-opener: an empty number typed', module: UIA_OPENER, succeeds: { value: undefined },
-    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', '') },
-];
+const MODULES = { 'keys-opener': KEYS_OPENER, 'uia-opener': UIA_OPENER, 'title-probe': TITLE_PROBE };
+const scenarios = sweepScenarios.map((scenario) => ({ ...scenario, module: MODULES[scenario.module] }));
 
 // The virtual clock makes every run quick; one that has not settled after this long
 // (real time) never will.
@@ -255,24 +211,28 @@ async function runScenario(scenario, failures) {
   }
 }
 
-// Each call and use of a log, in order: [name, n], n counting from 1 per name.
-function uses(log) {
-  const counts = new Map();
-  return log.filter((e) => !EVENTS.has(e.call)).map((e) => {
-    counts.set(e.call, (counts.get(e.call) ?? 0) + 1);
-    return [e.call, counts.get(e.call)];
-  });
+// A key-up or the left button's up alone: the release of a key or button that the module
+// pressed itself, which is tried once more when it is refused.
+function isRetriedRelease(log, entry) {
+  const records = recordsOf(log, entry);
+  return entry.call === 'SendInput' && records.length === 1
+    && (records[0].type === 1 ? (records[0].dwFlags & KEYEVENTF_KEYUP) !== 0 : records[0].dwFlags === MOUSEEVENTF_LEFTUP);
 }
 
 // What is wrong with one run with one call failed; [] when nothing is.
 function problems(scenario, success, rule, outcome) {
   const found = [];
   const { module } = scenario;
-  const failed = winsim.log().filter((e) => e.call === rule.call)[rule.nth - 1];
+  const log = winsim.log();
+  const failed = log.filter((e) => e.call === rule.call)[rule.nth - 1];
   if (!failed || failed.failed !== true) found.push('the failure rule did not reach the call');
   if (isDeepStrictEqual(outcome, success.outcome)) {
-    if (!(rule.call in module.mayResolve)) found.push('resolved although the module tests this call');
-    if (!isDeepStrictEqual(module.effect(), success.effect)) {
+    const mayResolve = rule.call in module.mayResolve || rule.call in (scenario.mayResolve ?? {})
+      || rule.call in (scenario.mayChangeEffect ?? {});
+    if (!mayResolve && !(failed && isRetriedRelease(log, failed))) {
+      found.push('resolved although the module tests this call');
+    }
+    if (!(rule.call in (scenario.mayChangeEffect ?? {})) && !isDeepStrictEqual(module.effect(), success.effect)) {
       found.push(`resolved with another effect: ${JSON.stringify(module.effect())}`);
     }
   } else if (!module.outcomes.some((o) => isDeepStrictEqual(o, outcome))) {
@@ -296,9 +256,14 @@ test('every platform call of the main scenarios, failed once', { timeout: 60000 
       const success = { outcome, effect: scenario.module.effect() };
       const recorded = uses(winsim.log()).filter(([call]) => !cannotFail(call));
       const rules = [];
-      for (const [call, nth] of recorded) {
+      for (const [call, nth, entry] of recorded) {
         rules.push({ call, nth, error: FAILURE_ERROR });
         if (HANDS_OUT.test(call)) rules.push({ call, nth, result: 0 });
+        // A SendInput that inserts only its first records: a key or button down without
+        // its release.
+        if (call === 'SendInput') {
+          for (let part = 1; part < entry.count; part += 1) rules.push({ call, nth, error: FAILURE_ERROR, result: part });
+        }
       }
       const report = [];
       for (const rule of rules) {
@@ -307,7 +272,9 @@ test('every platform call of the main scenarios, failed once', { timeout: 60000 
         // The runs after it would wait behind it in the module's line.
         assert.notDeepEqual(failedOutcome, { unsettled: true }, `${rule.call} #${rule.nth}: the call never settled`);
         for (const problem of problems(scenario, success, rule, failedOutcome)) {
-          report.push(`${rule.call} #${rule.nth}${rule.result === 0 ? ' (S_OK, nothing)' : ''}: ${problem}`);
+          const shape = rule.call === 'SendInput' && rule.result ? ` (${rule.result} inserted)`
+            : rule.result === 0 ? ' (S_OK, nothing)' : '';
+          report.push(`${rule.call} #${rule.nth}${shape}: ${problem}`);
         }
       }
       assert.deepEqual(report, []);

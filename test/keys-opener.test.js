@@ -26,6 +26,9 @@ const MEDISTAR = 1;   // Medistar's main window (process 100, thread 500)
 const DIALOG = 2;     // a dialog of Medistar (process 100, thread 501)
 const OTHER = 3;      // the program the user works in (process 200, thread 600)
 const MARKER = 'Praxis';
+const STALE = 'Medistar did not respond in time - the patient number was not typed';
+// A dialog of Medistar in front goes when the first Escape reaches it.
+const CLOSED_BY_ESCAPE = { before: 'SendInput', nth: 2, do: 'setForeground', window: MEDISTAR };
 const NO_FOREGROUND = 'Medistar could not be brought to the foreground. Its window is open but '
   + 'stays deactivated - click it once and try again.';
 const ACCESS_DENIED = ': Windows blocked the keystroke. This happens when Medistar runs with '
@@ -102,8 +105,8 @@ test('the module exports one nameless function, openPatient', async () => {
   scene({ foreground: MEDISTAR });
   const promise = keys.openPatient('', '');
   assert.ok(promise instanceof Promise, 'two empty strings pass the check');
-  assert.equal(await promise, undefined);
-  assert.equal(keyDowns(), 'EER');
+  assert.equal(await failure(promise), 'The patient number is empty - nothing was sent');
+  assert.equal(keyDowns(), '');
 });
 
 test('arguments that are not two strings throw a TypeError and do nothing', () => {
@@ -136,10 +139,11 @@ test('the default sequence, record by record', async () => {
   // Restored only when minimised: this window is not, so IsIconic is all.
   assert.deepEqual(calls('IsIconic', 'ShowWindow').map((e) => e.call), ['IsIconic']);
   assert.deepEqual(calls('SetForegroundWindow').map((e) => e.window), [MEDISTAR]);
-  // Asked once before the key-ups and once more after them.
+  // Asked once before the key-ups and once more after them, and once more right before
+  // each of the eight keys.
   const modifierTable = ['Shift', 'LShift', 'RShift', 'Control', 'LControl', 'RControl',
     'Menu', 'LMenu', 'RMenu', 'LWin', 'RWin'];
-  assert.deepEqual(calls('GetAsyncKeyState').map((e) => KEY_NAMES[e.key]), [...modifierTable, ...modifierTable]);
+  assert.deepEqual(calls('GetAsyncKeyState').map((e) => KEY_NAMES[e.key]), Array(2 + 8).fill(modifierTable).flat());
   assert.deepEqual(calls('SendInput').map(({ count, size, inserted }) => ({ count, size, inserted })),
     [{ count: 4, size: 40, inserted: 4 }, ...Array(2 + 5 + 1).fill({ count: 2, size: 40, inserted: 2 })]);
 
@@ -164,16 +168,23 @@ test('the default sequence, record by record', async () => {
   // them is the activation's wait for its first foreground test.
   assert.deepEqual(sleeps(), [50, 400, 600, 25, 25, 25, 25, 25, 200]);
   const story = winsim.log()
-    .filter((e) => ['Sleep', 'SendInput', 'GetForegroundWindow'].includes(e.call))
-    .map((e) => (e.call === 'Sleep' ? `Sleep ${e.ms}` : e.call === 'SendInput' ? `SendInput ${e.count}` : 'test'));
-  // Every key between two foreground tests, each test after the key's pause.
-  const key = ['test', 'SendInput 2', 'test'];
-  assert.deepEqual(story.slice(story.indexOf('SendInput 4')), [
-    'SendInput 4',
-    ...key, 'Sleep 400', ...key, 'Sleep 600',
-    ...key, 'Sleep 25', ...key, 'Sleep 25', ...key, 'Sleep 25',
+    .filter((e, i, log) => ['Sleep', 'SendInput', 'GetForegroundWindow', 'IsHungAppWindow', 'GetTickCount64'].includes(e.call)
+      || (e.call === 'GetAsyncKeyState' && log[i - 1].call !== 'GetAsyncKeyState'))
+    .map((e) => ({ Sleep: `Sleep ${e.ms}`, SendInput: `SendInput ${e.count}`, GetForegroundWindow: 'foreground',
+      GetAsyncKeyState: 'modifiers', IsHungAppWindow: `hung ${e.window}`, GetTickCount64: 'deadline' })[e.call]);
+  // Every key between two foreground tests, each test after the key's pause. Before the
+  // key, after the foreground: the modifiers, Medistar's window hung (before the first
+  // Escape, the first character and Enter), and last the call's deadline.
+  const key = ['foreground', 'modifiers', 'deadline', 'SendInput 2', 'foreground'];
+  const hungKey = ['foreground', 'modifiers', `hung ${MEDISTAR}`, 'deadline', 'SendInput 2', 'foreground'];
+  // The release of held modifiers: the deadline, a look, the deadline again (the look
+  // may have hung), the key-ups, a second look.
+  assert.deepEqual(story.slice(story.indexOf('SendInput 4') - 3), [
+    'deadline', 'modifiers', 'deadline', 'SendInput 4', 'modifiers',
+    ...hungKey, 'Sleep 400', ...key, 'Sleep 600',
+    ...hungKey, 'Sleep 25', ...key, 'Sleep 25', ...key, 'Sleep 25',
     ...key, 'Sleep 25', ...key, 'Sleep 25',
-    'Sleep 200', ...key,
+    'Sleep 200', ...hungKey,
   ]);
 });
 
@@ -229,7 +240,6 @@ test('a minimised Medistar window is restored, then 300 ms pass before the activ
 
 test('what gets typed for a patient number', async (t) => {
   const cases = [
-    { name: 'an empty number types nothing and still presses Enter', number: '', units: [] },
     { name: 'a non-ASCII letter is one Unicode press', number: '1ä', units: [0x31, 0xe4] },
     { name: 'a character beyond the BMP goes as its two surrogates', number: '7\u{1F600}', units: [0x37, 0xd83d, 0xde00] },
     // JavaScript hands the string over as UTF-8, in which a lone surrogate has no form.
@@ -303,7 +313,8 @@ test('every failure, with the keystrokes that went out and those that did not', 
       name: 'the second Escape goes in halfway, leaving no error code',
       failures: [{ call: 'SendInput', nth: 2, result: 1 }],
       message: 'Sending the Escape key failed (error 0)',
-      keys: [...press('Escape'), 'Escape down -> 1', 'Escape up not inserted'],
+      // The key-up that did not go in is sent at once on its own.
+      keys: [...press('Escape'), 'Escape down -> 1', 'Escape up not inserted', 'Escape up -> 1'],
     },
     {
       name: 'the user switches programs during the Escape pauses',
@@ -332,25 +343,46 @@ test('every failure, with the keystrokes that went out and those that did not', 
       keys: [...press('Escape'), ...press('Escape'), ...typed('123'),
         'Enter down not inserted', 'Enter up not inserted'],
     },
+    {
+      name: 'a character goes in halfway, its key-up alone is refused once and then goes in',
+      failures: [{ call: 'SendInput', nth: 4, result: 1, error: 5 }, { call: 'SendInput', nth: 5, error: 1400 }],
+      message: `Typing the patient number failed (error 5)${ACCESS_DENIED}`,
+      keys: [...press('Escape'), ...press('Escape'), ...typed('1'),
+        '"2" down -> 1', '"2" up not inserted', '"2" up not inserted', '"2" up -> 1'],
+    },
+    {
+      name: 'Enter goes in halfway, its key-up alone is refused twice',
+      failures: [{ call: 'SendInput', nth: 6, result: 1 }, { call: 'SendInput', nth: 7 }, { call: 'SendInput', nth: 8 }],
+      message: 'Sending the Enter key failed (error 0)',
+      keys: [...press('Escape'), ...press('Escape'), ...typed('123'),
+        'Enter down -> 1', 'Enter up not inserted', 'Enter up not inserted', 'Enter up not inserted'],
+      // Windows kept the key down; the desktop shows it.
+      leftDown: { keysLeftDown: 1 },
+    },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       scene({ foreground: c.foreground ?? MEDISTAR, medistar: c.medistar, failures: c.failures, events: c.events });
       assert.equal(await failure(keys.openPatient(c.marker ?? MARKER, '123')), c.message);
       assert.deepEqual(keystrokes(), c.keys);
+      if (c.leftDown) {
+        assert.deepEqual(leftBehind(), c.leftDown);
+        winsim.reset({});
+      }
     });
   }
 });
 
-// The calls of each activation attempt, one line each; an attempt runs from the target
-// thread read (the current thread's id follows it) to the tick count read after it.
+// The calls of each activation attempt, one line each, without the tick counts read for
+// the deadline; an attempt runs from the target thread read (the current thread's id
+// follows it) to the pause after it.
 function attempts() {
   const log = winsim.log();
   const out = [];
   log.forEach((e, i) => {
     if (e.call !== 'GetCurrentThreadId' || log[i - 1].call !== 'GetWindowThreadProcessId') return;
-    const end = log.findIndex((f, j) => j > i && f.call === 'GetTickCount64');
-    out.push(log.slice(i - 1, end + 1).map((f) => {
+    const end = log.findIndex((f, j) => j > i && f.call === 'Sleep');
+    out.push(log.slice(i - 1, end).filter((f) => f.call !== 'GetTickCount64').map((f) => {
       const failed = f.failed ? ' failed' : '';
       switch (f.call) {
         case 'SystemParametersInfoW':
@@ -379,7 +411,7 @@ const fullAttempt = [
   'GetWindowThreadProcessId 1', 'GetCurrentThreadId', 'GetForegroundWindow', 'GetWindowThreadProcessId 3',
   'get lock timeout param 0 flags 0', `set lock timeout 0 param 0 flags ${SPIF_SENDCHANGE}`,
   'attach 600', 'attach 500', ...activation, 'detach 500', 'detach 600',
-  `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`, 'GetTickCount64',
+  `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`,
 ];
 
 test('one activation attempt: lock timeout zeroed, threads attached, all undone in order', async (t) => {
@@ -421,6 +453,48 @@ test('one activation attempt: lock timeout zeroed, threads attached, all undone 
   }
 });
 
+test('an activation attempt held past the call\'s deadline makes no further activating call, and undoes what it did', async (t) => {
+  // Alone in the line, a call with the number '1' is stale 6525 + 60000 ms after it. The
+  // first attempt comes at once; one of its calls is held until 1 ms past that deadline.
+  // Whatever comes after it in the attempt is not done, but the attachments made are
+  // undone and the zeroed lock timeout restored; the call ends stale, without a key.
+  const upTo = (line) => fullAttempt.slice(0, fullAttempt.indexOf(line) + 1);
+  const restore = `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`;
+  const undo = ['detach 500', 'detach 600', restore];
+  const cases = [
+    { name: 'the read of the foreground window', hang: { call: 'GetForegroundWindow', nth: 2 },
+      attempt: upTo('GetWindowThreadProcessId 3') },
+    { name: 'the read of the lock timeout', hang: { call: 'SystemParametersInfoW', nth: 1 },
+      attempt: upTo('get lock timeout param 0 flags 0') },
+    { name: 'the zeroing of the lock timeout', hang: { call: 'SystemParametersInfoW', nth: 2 },
+      attempt: [...upTo(`set lock timeout 0 param 0 flags ${SPIF_SENDCHANGE}`), restore] },
+    { name: 'the attachment to the foreground thread', hang: { call: 'AttachThreadInput', nth: 1 },
+      attempt: [...upTo('attach 600'), 'detach 600', restore] },
+    { name: 'the attachment to Medistar\'s thread', hang: { call: 'AttachThreadInput', nth: 2 },
+      attempt: [...upTo('attach 500'), ...undo] },
+    { name: 'BringWindowToTop', hang: { call: 'BringWindowToTop', nth: 1 },
+      attempt: [...upTo('BringWindowToTop 1'), ...undo] },
+    { name: 'SetForegroundWindow', hang: { call: 'SetForegroundWindow', nth: 1 },
+      attempt: [...upTo('SetForegroundWindow 1'), ...undo] },
+    { name: 'SetActiveWindow', hang: { call: 'SetActiveWindow', nth: 1 },
+      attempt: [...upTo('SetActiveWindow 1'), ...undo] },
+    { name: 'SetFocus, the last of the attempt', hang: { call: 'SetFocus', nth: 1 }, attempt: fullAttempt },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      st.after(() => winsim.release());
+      scene({ foregroundLockTimeout: 12345, hangs: [{ ...c.hang, ms: 66526 }] });
+      const promise = keys.openPatient(MARKER, '1');
+      await untilHeld(1);
+      winsim.advance(66526);
+      assert.equal(await failure(promise), STALE);
+      assert.deepEqual(attempts(), [c.attempt]);
+      assert.deepEqual(records(), [], 'no key, not even the key-ups of held modifiers');
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
+});
+
 test('activation: an attempt at once, then every 250 ms, a foreground test every 50 ms, 5000 ms at most', async (t) => {
   const start = 1_000_000;
   const every = (step, from, to) => Array.from({ length: (to - from) / step + 1 }, (_, i) => from + i * step);
@@ -433,13 +507,20 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
     { name: 'a change during the last pause still counts', medistar: { foregroundNever: true },
       events: [{ at: start + 4990, do: 'setForeground', window: MEDISTAR }],
       attemptsAt: every(250, 0, 4750), testsAt: every(50, 0, 5000), attached: [600, 500] },
+    // Sleep(50) often wakes a few milliseconds late on Windows.
+    { name: 'a change during the last pause counts also when that pause wakes after the limit',
+      medistar: { foregroundNever: true },
+      events: [{ at: start + 4990, do: 'setForeground', window: MEDISTAR },
+        { before: 'Sleep', nth: 100, do: 'advanceClock', ms: 1 }],
+      attemptsAt: every(250, 0, 4750), testsAt: [...every(50, 0, 4950), 5001], attached: [600, 500] },
+    // The first Escape closes the dialog.
     { name: 'a dialog of Medistar in front is success without any attempt', foreground: DIALOG,
-      attemptsAt: [], testsAt: [0], attached: [] },
+      events: [CLOSED_BY_ESCAPE], attemptsAt: [], testsAt: [0], attached: [] },
     { name: 'the next attempt counts from the end of a slow one', medistar: { foregroundGrantedAfter: 1 },
       events: [{ before: 'SetForegroundWindow', nth: 1, do: 'advanceClock', ms: 120 }],
       attemptsAt: [120, 370], testsAt: [0, ...every(50, 170, 420)], attached: [600, 500] },
     { name: 'the user brings Medistar up between two attempts', medistar: { foregroundNever: true },
-      events: [{ at: start + 320, do: 'setForeground', window: DIALOG }],
+      events: [{ at: start + 320, do: 'setForeground', window: DIALOG }, CLOSED_BY_ESCAPE],
       attemptsAt: [0, 250], testsAt: every(50, 0, 350), attached: [600, 500] },
     { name: 'a window that is gone before the activation is attempted unattached until the limit',
       events: [{ before: 'IsIconic', do: 'destroyWindow', window: MEDISTAR }],
@@ -478,10 +559,17 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
 test('an activation attempt that blocks and returns after the 5000 ms limit fails, whatever it then finds', async (t) => {
   // The attempt at 0 hangs in SetForegroundWindow (Medistar does not answer) and is then
   // granted: Medistar is in front at the next test, 50 ms after the attempt returns.
+  // Back after the call's deadline (6525 + 60000 ms after it), the attempt makes no
+  // further activating call and the call ends stale.
+  const rest = ['SetActiveWindow', 'SetFocus'];
   const cases = [
-    { name: 'back in time for a test at the limit', ms: 4950, message: null },
-    { name: 'back 1 ms later', ms: 4951, message: NO_FOREGROUND },
-    { name: 'back after three minutes', ms: 180000, message: NO_FOREGROUND },
+    { name: 'back in time for a test at the limit', ms: 4950, message: null, rest },
+    { name: 'back before the limit, the test after the pause past it', ms: 4951, message: null, rest },
+    { name: 'back at the limit', ms: 5000, message: null, rest },
+    { name: 'back 1 ms after the limit', ms: 5001, message: NO_FOREGROUND, rest },
+    { name: 'back at the call\'s deadline', ms: 66525, message: NO_FOREGROUND, rest },
+    { name: 'back 1 ms after the call\'s deadline', ms: 66526, message: STALE, rest: [] },
+    { name: 'back after three minutes', ms: 180000, message: STALE, rest: [] },
   ];
   for (const c of cases) {
     await t.test(c.name, async (st) => {
@@ -498,6 +586,8 @@ test('an activation attempt that blocks and returns after the 5000 ms limit fail
         assert.deepEqual(records(), [], 'no key, not even the key-ups of held modifiers');
       }
       assert.deepEqual(calls('SetForegroundWindow').map((e) => e.granted), [true]);
+      assert.deepEqual(calls(...rest).map((e) => e.call), c.rest);
+      assert.deepEqual(leftBehind(), {});
     });
   }
 });

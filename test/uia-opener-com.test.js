@@ -117,8 +117,18 @@ test('the ways of clicking, in order', async (t) => {
       calls: [point], clicked: false },
     { name: 'the cursor cannot be moved', patterns: [], point: { x: 1, y: 2 },
       failures: [{ call: 'SetCursorPos', error: 5 }], calls: [point, 'SetCursorPos'], clicked: false },
+    // The button went down without its up: the up follows at once on its own, and once
+    // more when that is refused. The step fails all the same; the down and the up that
+    // followed it may still have clicked the control, as they do here.
     { name: 'one of the two mouse events is refused', patterns: [], point: { x: 1, y: 2 },
-      failures: [{ call: 'SendInput', result: 1 }], calls: [point, 'SetCursorPos', 'SendInput'], clicked: false },
+      failures: [{ call: 'SendInput', nth: 1, result: 1 }], calls: [point, 'SetCursorPos', 'SendInput', 'SendInput'],
+      clicked: false, activated: ['toolbutton'] },
+    { name: 'one of the two mouse events is refused, and the button-up alone once', patterns: [], point: { x: 1, y: 2 },
+      failures: [{ call: 'SendInput', nth: 1, result: 1 }, { call: 'SendInput', nth: 2 }],
+      calls: [point, 'SetCursorPos', 'SendInput', 'SendInput', 'SendInput'], clicked: false, activated: ['toolbutton'] },
+    { name: 'both mouse events are refused', patterns: [], point: { x: 1, y: 2 },
+      failures: [{ call: 'SendInput', nth: 1, result: 0 }], calls: [point, 'SetCursorPos', 'SendInput'],
+      clicked: false },
   ];
   const names = [invoke, legacy, expand, point, 'SetCursorPos', 'SendInput'];
   for (const c of cases) {
@@ -133,7 +143,7 @@ test('the ways of clicking, in order', async (t) => {
       assert.deepEqual(tried.map((e) => e.call), c.calls);
       if (!c.clicked) {
         assert.equal(outcome.error, 'Clicking the patient search button failed');
-        assert.deepEqual(activated(), []);
+        assert.deepEqual(activated(), c.activated ?? []);
         return;
       }
       assert.equal(outcome.error, undefined);
@@ -156,7 +166,6 @@ test('the ways of writing the patient number', async (t) => {
   const setValue = (text) => ({ call: 'SetValue', text });
   const cases = [
     { name: 'a writable Value pattern', number: '12345', writes: [setValue('12345')], opened: '12345' },
-    { name: 'an empty number through the Value pattern', number: '', writes: [setValue('')], opened: '' },
     { name: 'a character outside the BMP through the Value pattern', number: '12😀',
       writes: [setValue('12😀')], opened: '12😀' },
     // Perhaps on purpose: some providers report read-only for a field that takes keys.
@@ -169,8 +178,6 @@ test('the ways of writing the patient number', async (t) => {
     { name: 'a failed SetValue falls back to typing', field: { fails: { SetValue: E_FAIL } }, number: '12',
       writes: [setValue('12')], typed: '12', opened: '12' },
     { name: 'no Value pattern', field: { patterns: [] }, number: '12', typed: '12', opened: '12' },
-    // Ctrl+A selects the old content, and with no character to replace it Delete clears it.
-    { name: 'an empty number typed', field: { patterns: [] }, number: '', typed: '', deleted: true, opened: '' },
     { name: 'a character outside the BMP typed as two surrogates', field: { patterns: [] }, number: '1😀',
       typed: '1😀', opened: '1😀' },
   ];
@@ -191,39 +198,61 @@ test('the ways of writing the patient number', async (t) => {
       }
       const key = (wVk, wScan, dwFlags) => ({ type: 1, wVk, wScan, dwFlags, time: 0, dwExtraInfo: 0 });
       const units = [...Array(c.typed.length).keys()].map((i) => c.typed.charCodeAt(i));
-      const deleted = c.deleted ? [key(0x2e, 0, 0), key(0x2e, 0, 2)] : [];
       assert.deepEqual(keys, [
-        key(0x11, 0, 0), key(0x41, 0, 0), key(0x41, 0, 2), key(0x11, 0, 2), ...deleted,
+        key(0x11, 0, 0), key(0x41, 0, 0), key(0x41, 0, 2), key(0x11, 0, 2),
         ...units.flatMap((u) => [key(0, u, 4), key(0, u, 6)]),
       ]);
-      // One call per select-all key, one per code unit or Delete.
-      assert.deepEqual(calls('SendInput').map((e) => e.count),
-        [1, 1, 1, 1, ...(c.deleted ? [2] : []), ...units.map(() => 2)]);
+      // One call per select-all key, one per code unit.
+      assert.deepEqual(calls('SendInput').map((e) => e.count), [1, 1, 1, 1, ...units.map(() => 2)]);
     });
   }
 });
 
-test('a keystroke that is refused ends the run before the search', async (t) => {
-  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123', or the
-  // Delete of an empty number.
+test('a keystroke that is refused ends the run before the search, with nothing left down', async (t) => {
+  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123'. The
+  // field held 'old'; what it holds afterwards is what x.concept would search for next
+  // time. A key that went down without its key-up is let go at once on its own, and once
+  // more when that is refused; a select-all whose Ctrl did not go down sends nothing
+  // more, so that no lone A is typed.
+  const C = 'Ctrl';
   const cases = [
-    { name: 'Ctrl down of the select-all', nth: 1, calls: 4 },
-    { name: 'the A of the select-all', nth: 2, calls: 4 },
-    { name: 'the first character', nth: 5, calls: 5 },
-    { name: 'the last character, half inserted', nth: 7, result: 1, calls: 7 },
-    { name: 'the Delete of an empty number', number: '', nth: 5, calls: 5 },
-    { name: 'the Delete of an empty number, half inserted', number: '', nth: 5, result: 1, calls: 5 },
+    { name: 'Ctrl down of the select-all', failures: [{ nth: 1 }], holds: 'old', keys: [`${C} down not inserted`] },
+    { name: 'the A of the select-all', failures: [{ nth: 2 }], holds: 'old',
+      keys: [`${C} down`, 'A down not inserted', `${C} up`] },
+    { name: 'the A\'s key-up, refused twice in a row', failures: [{ nth: 3 }, { nth: 4 }], holds: 'old',
+      keys: [`${C} down`, 'A down', 'A up not inserted', 'A up not inserted', `${C} up`], leftDown: { keysLeftDown: 1 } },
+    { name: 'Ctrl\'s key-up, refused twice in a row', failures: [{ nth: 4 }, { nth: 5 }], holds: 'old',
+      keys: [`${C} down`, 'A down', 'A up', `${C} up not inserted`, `${C} up not inserted`],
+      leftDown: { keysLeftDown: 1 } },
+    { name: 'the first character', failures: [{ nth: 5 }], holds: 'old',
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down not inserted', '1 up not inserted'] },
+    { name: 'the last character, half inserted', failures: [{ nth: 7, result: 1 }], holds: '123',
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down', '1 up', '2 down', '2 up', '3 down',
+        '3 up not inserted', '3 up'] },
+    { name: 'the last character, half inserted, its key-up refused once', failures: [{ nth: 7, result: 1 }, { nth: 8 }],
+      holds: '123',
+      keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down', '1 up', '2 down', '2 up', '3 down',
+        '3 up not inserted', '3 up not inserted', '3 up'] },
   ];
+  const names = { 0x11: C, 0x41: 'A' };
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = xconcept();
-      node(scene, 'number').patterns = [];
-      scene.failures = [{ call: 'SendInput', nth: c.nth, result: c.result ?? 0, error: 5 }];
-      const outcome = await run(opener, scene, 'x.concept', c.number ?? '123');
+      Object.assign(node(scene, 'number'), { patterns: [], value: 'old' });
+      scene.failures = c.failures.map((f) => ({ call: 'SendInput', result: 0, error: 5, ...f }));
+      const outcome = await run(opener, scene, 'x.concept', '123');
       assert.equal(outcome.error, 'Writing the patient number failed');
-      assert.equal(calls('SendInput').length, c.calls);
+      assert.equal(winsim.value('number'), c.holds);
+      const keys = calls('input').map((r) => `${r.dwFlags & 0x4 ? String.fromCharCode(r.wScan) : names[r.wVk]} `
+        + `${r.dwFlags & 0x2 ? 'up' : 'down'}${r.inserted ? '' : ' not inserted'}`);
+      assert.deepEqual(keys, c.keys);
       assert.deepEqual(activated(), ['toolbutton']);
       assert.deepEqual(calls('IUIAutomationElement::FindFirst').filter((e) => e.condition === "automationId is '1000'"), []);
+      if (c.leftDown) {
+        // Windows refused both tries; the desktop shows it, and the next case starts anew.
+        assert.deepEqual(leftBehind(), c.leftDown);
+        winsim.reset({});
+      }
     });
   }
 });

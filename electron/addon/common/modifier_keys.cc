@@ -16,17 +16,23 @@ constexpr WORD kModifierKeys[] = {
 
 }  // namespace
 
-bool ReleaseHeldModifiers() {
+bool AnyModifierDown() {
+  for (WORD key : kModifierKeys) {
+    if (GetAsyncKeyState(key) < 0) return true;
+  }
+  return false;
+}
+
+ModifierRelease ReleaseHeldModifiers(ULONGLONG deadline) {
   std::vector<INPUT> keyUps;
   for (WORD key : kModifierKeys) {
     if (GetAsyncKeyState(key) < 0) keyUps.push_back(KeyboardRecord(key, 0, KEYEVENTF_KEYUP));
   }
-  if (keyUps.empty()) return true;
+  if (keyUps.empty()) return ModifierRelease::Released;
+  // Asked after the looks, each of which may have hung.
+  if (GetTickCount64() > deadline) return ModifierRelease::Stale;
   const UINT count = static_cast<UINT>(keyUps.size());
-  if (SendInput(count, keyUps.data(), sizeof(INPUT)) != count) return false;
+  if (SendInput(count, keyUps.data(), sizeof(INPUT)) != count) return ModifierRelease::Held;
   // Asked again: a key the user keeps pressed is down again at once.
-  for (WORD key : kModifierKeys) {
-    if (GetAsyncKeyState(key) < 0) return false;
-  }
-  return true;
+  return AnyModifierDown() ? ModifierRelease::Held : ModifierRelease::Released;
 }

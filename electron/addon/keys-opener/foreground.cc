@@ -5,12 +5,18 @@ namespace {
 constexpr ULONGLONG kAttemptIntervalMs = 250;
 constexpr DWORD kPollIntervalMs = 50;
 
+bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
+
 // Owner of one AttachThreadInput(current, other, TRUE); detaches when it goes.
-// Attaching to no thread (0) or to the current thread itself is not tried.
+// Attaching to no thread (0), to the current thread itself, or once the call is stale is
+// not tried.
 class ThreadInputAttachment {
  public:
-  ThreadInputAttachment(DWORD current, DWORD other) : current_(current), other_(other) {
-    if (other != 0 && other != current) attached_ = AttachThreadInput(current, other, TRUE) != FALSE;
+  ThreadInputAttachment(DWORD current, DWORD other, ULONGLONG deadline)
+      : current_(current), other_(other) {
+    if (other != 0 && other != current && !IsStale(deadline)) {
+      attached_ = AttachThreadInput(current, other, TRUE) != FALSE;
+    }
   }
   ~ThreadInputAttachment() {
     if (attached_) AttachThreadInput(current_, other_, FALSE);
@@ -27,17 +33,19 @@ class ThreadInputAttachment {
 };
 
 // Owner of a zeroed foreground lock timeout: the desktop-wide setting is put back to the
-// value read, whenever it could be read. Not written to the user profile, so a crash
-// between the two leaves the saved setting untouched.
+// value read, whenever it could be read and zeroing it was tried. Not written to the
+// user profile, so a crash between the two leaves the saved setting untouched. A read
+// that returns after the deadline zeroes nothing.
 class ZeroedForegroundLockTimeout {
  public:
-  ZeroedForegroundLockTimeout() {
-    read_ = SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &saved_, 0) != FALSE;
-    if (read_) SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
+  explicit ZeroedForegroundLockTimeout(ULONGLONG deadline) {
+    const bool read = SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &saved_, 0) != FALSE;
+    zeroed_ = read && !IsStale(deadline);
+    if (zeroed_) SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
   }
   ~ZeroedForegroundLockTimeout() {
     // The setting travels in the pointer argument itself.
-    if (read_) {
+    if (zeroed_) {
       SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
                             reinterpret_cast<PVOID>(static_cast<ULONG_PTR>(saved_)),
                             SPIF_SENDCHANGE);
@@ -48,14 +56,19 @@ class ZeroedForegroundLockTimeout {
 
  private:
   DWORD saved_ = 0;
-  bool read_ = false;
+  bool zeroed_ = false;
 };
 
-void ActivateWindow(HWND window) {
-  // Results not examined: whether it worked shows in the next foreground test.
+// Results not examined: whether it worked shows in the next foreground test. Each call
+// goes out only while the call is not stale, since the one before may have hung.
+void ActivateWindow(HWND window, ULONGLONG deadline) {
+  if (IsStale(deadline)) return;
   BringWindowToTop(window);
+  if (IsStale(deadline)) return;
   SetForegroundWindow(window);
+  if (IsStale(deadline)) return;
   SetActiveWindow(window);
+  if (IsStale(deadline)) return;
   SetFocus(window);
 }
 
@@ -63,17 +76,19 @@ void ActivateWindow(HWND window) {
 // state of the foreground thread and of the target thread, with the lock timeout at 0,
 // makes Windows treat the activation as coming from them. Released in reverse order of
 // taking: the target thread, the foreground thread, the lock timeout.
-void AttemptActivation(HWND window) {
+void AttemptActivation(HWND window, ULONGLONG deadline) {
   const DWORD targetThread = GetWindowThreadProcessId(window, nullptr);
   const DWORD currentThread = GetCurrentThreadId();
   const HWND foreground = GetForegroundWindow();
   const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+  // Nothing is changed by a stale attempt: neither the lock timeout nor an attachment.
+  if (IsStale(deadline)) return;
 
-  ZeroedForegroundLockTimeout lockTimeout;
-  ThreadInputAttachment toForeground(currentThread, foregroundThread);
+  ZeroedForegroundLockTimeout lockTimeout(deadline);
+  ThreadInputAttachment toForeground(currentThread, foregroundThread, deadline);
   {
-    ThreadInputAttachment toTarget(currentThread, targetThread);
-    ActivateWindow(window);
+    ThreadInputAttachment toTarget(currentThread, targetThread, deadline);
+    ActivateWindow(window, deadline);
   }
 }
 
@@ -87,21 +102,25 @@ bool ForegroundBelongsTo(DWORD processId) {
   return foregroundProcess == processId;
 }
 
-bool ForceForeground(HWND window, DWORD processId) {
-  const ULONGLONG deadline = GetTickCount64() + kForceForegroundLimitMs;
+Activation ForceForeground(HWND window, DWORD processId, ULONGLONG deadline) {
+  const ULONGLONG limit = GetTickCount64() + kForceForegroundLimitMs;
   ULONGLONG nextAttempt = 0;
   for (;;) {
-    // Tested before the deadline, so that a change during the last pause still counts.
-    const bool inFront = ForegroundBelongsTo(processId);
+    // Tested before the limit, so that a change during the last pause still counts,
+    // also when that pause woke a few milliseconds late. Whether the call went stale
+    // meanwhile is the caller's to ask before its next act.
+    if (ForegroundBelongsTo(processId)) return Activation::InFront;
     const ULONGLONG now = GetTickCount64();
-    // An attempt into a program that stopped answering can return minutes later: by then
-    // the user may be on to another patient, whatever the foreground shows.
-    if (now > deadline) return false;
-    if (inFront) return true;
-    if (now >= deadline) return false;
+    if (now > deadline) return Activation::Stale;
+    if (now >= limit) return Activation::NotInFront;
     if (now >= nextAttempt) {
-      AttemptActivation(window);
-      nextAttempt = GetTickCount64() + kAttemptIntervalMs;
+      AttemptActivation(window, deadline);
+      const ULONGLONG returned = GetTickCount64();
+      if (returned > deadline) return Activation::Stale;
+      // An attempt into a program that stopped answering can return minutes later: by
+      // then the user may be on to another patient, whatever the foreground shows.
+      if (returned > limit) return Activation::NotInFront;
+      nextAttempt = returned + kAttemptIntervalMs;
     }
     Sleep(kPollIntervalMs);
   }

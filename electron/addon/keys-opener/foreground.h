@@ -8,8 +8,17 @@ bool ForegroundBelongsTo(DWORD processId);
 
 constexpr ULONGLONG kForceForegroundLimitMs = 5000;
 
-// Tries to activate the window until any window of its process is in the foreground
-// (true) or kForceForegroundLimitMs have passed (false), also when an attempt returns
-// after that time, whatever it then finds. Leaves no thread attachment and
-// the foreground lock timeout as it found it.
-bool ForceForeground(HWND window, DWORD processId);
+enum class Activation {
+  InFront,     // a window of the process holds the foreground
+  NotInFront,  // kForceForegroundLimitMs passed first, or an attempt returned after them
+  Stale,       // the call's deadline passed; no activating call was made after it
+};
+
+// Tries to activate the window until any window of its process is in the foreground or
+// kForceForegroundLimitMs have passed. The test after the last pause counts even when the
+// pause ended past the limit; an attempt that returns past it fails, whatever it then
+// finds. The call's deadline (a GetTickCount64 value) is tested between every two
+// calls of an attempt: one into a program that stopped answering can return minutes
+// later, and nothing is then brought to the front. Leaves no thread attachment and the
+// foreground lock timeout as it found it, stale or not.
+Activation ForceForeground(HWND window, DWORD processId, ULONGLONG deadline);

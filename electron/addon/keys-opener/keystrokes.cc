@@ -2,17 +2,17 @@
 
 #include "common/input_desktop.h"
 #include "common/input_records.h"
+#include "common/input_release.h"
 
 namespace {
 
 KeystrokeResult SendPress(const INPUT& down, const INPUT& up) {
-  // Down and up travel in one call so that no other input can come between them.
-  INPUT press[2] = {down, up};
-  // Cleared first: a SendInput that fails without setting an error reads as code 0, not
-  // as whatever an earlier call left.
-  SetLastError(ERROR_SUCCESS);
-  if (SendInput(2, press, sizeof(INPUT)) == 2) return {true, 0};
-  return {false, GetLastError()};
+  // Down and up travel in one call so that no other input can come between them; a
+  // down that went in without its up is let go at once.
+  const INPUT press[2] = {down, up};
+  const InputResult sent = SendInputReleasing(press, 2);
+  if (sent.inserted == 2) return {true, 0};
+  return {false, sent.error};
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ struct KeystrokeResult {
   DWORD error;
 };
 
-// Key-down and key-up of a virtual key in one SendInput call.
+// Key-down and key-up of a virtual key in one SendInput call. When only the key-down went
+// in, the key-up follows at once on its own, and the press counts as failed.
 KeystrokeResult SendKeyPress(WORD virtualKey);
 // Key-down and key-up of one UTF-16 code unit as Unicode input, whatever the keyboard
 // layout; a surrogate is sent as it is.

@@ -18,8 +18,11 @@
 // Events: "ready" once every window exists; "activated" when one of its windows becomes
 // the active window; "restored" when a minimised window is restored; "escape", "enter"
 // and "char <character>" for the keys that arrive; "patient <number>" when Enter after
-// typed characters has opened the patient window "T1 Patient <number> - MEDISTAR".
-// Escape clears what was typed.
+// typed characters has opened the patient window "T1 Patient <number> - MEDISTAR";
+// "closed" when Escape has closed such a window. The patient window opens 50 ms after
+// Enter, the time of a look-up. Escape clears what was typed and, in a patient window
+// that Enter opened, closes it and brings the first window back to the front, as
+// Medistar's Escape leads back from a patient's record to its start state.
 //
 // Key times: a first line "frequency <QueryPerformanceFrequency>", then for each key event
 // above a line "<QueryPerformanceCounter> <event>", taken as the key's message is handled.
@@ -38,6 +41,8 @@ HANDLE g_keyTimes = INVALID_HANDLE_VALUE;
 std::wstring g_foregroundWhen;
 std::wstring g_typed;
 std::set<HWND> g_minimized;
+std::set<HWND> g_patientWindows;  // opened by Enter
+HWND g_first = nullptr;           // the first window of the scene
 
 std::wstring FromUtf8(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -82,6 +87,12 @@ HANDLE CreateEventFile(const std::string& path) {
 
 constexpr UINT_PTR kLifetimeTimer = 1;
 constexpr UINT_PTR kForegroundTimer = 2;
+constexpr UINT_PTR kOpenPatientTimer = 3;
+// Medistar looks the patient up before its window comes: the window does not take the
+// foreground in the instant right after Enter, in which keys-opener tests it once more.
+constexpr UINT kPatientLookupMs = 50;
+
+std::wstring g_lookedUp;  // the number whose patient window is about to open
 
 HWND OpenWindow(const std::wstring& title, bool sizing, int show = SW_SHOWNORMAL) {
   const DWORD style = sizing ? WS_OVERLAPPEDWINDOW : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU);
@@ -100,13 +111,18 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (wParam == VK_ESCAPE) {
         RecordKey("escape");
         g_typed.clear();
+        if (g_patientWindows.erase(window) != 0) {
+          // The first window first, so that the foreground never leaves the program.
+          if (g_first != nullptr) SetForegroundWindow(g_first);
+          DestroyWindow(window);
+          Record("closed");
+        }
       } else if (wParam == VK_RETURN) {
         RecordKey("enter");
         if (!g_typed.empty()) {
-          const std::wstring number = g_typed;
+          g_lookedUp = g_typed;
           g_typed.clear();
-          OpenWindow(L"T1 Patient " + number + L" - MEDISTAR", true);
-          Record("patient " + ToUtf8(number));
+          SetTimer(window, kOpenPatientTimer, kPatientLookupMs, nullptr);
         }
       }
       break;
@@ -141,6 +157,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
           KillTimer(window, kForegroundTimer);
           SetForegroundWindow(window);
         }
+      } else if (wParam == kOpenPatientTimer) {
+        KillTimer(window, kOpenPatientTimer);
+        HWND patient = OpenWindow(L"T1 Patient " + g_lookedUp + L" - MEDISTAR", true);
+        if (patient != nullptr) g_patientWindows.insert(patient);
+        Record("patient " + ToUtf8(g_lookedUp));
       } else {
         PostQuitMessage(0);
       }
@@ -224,6 +245,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
   }
   if (first == nullptr) return 4;
+  g_first = first;
   SetTimer(first, kLifetimeTimer, lifetimeMs, nullptr);
   if (!g_foregroundWhen.empty()) SetTimer(first, kForegroundTimer, 20, nullptr);
   Record("ready");

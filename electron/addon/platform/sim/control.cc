@@ -3,14 +3,19 @@
 //
 //   reset({ startTick, processes: [{ id, image, canOpen, canQuery, ... }],
 //           windows: [{ id, title, style, processId, threadId, visible, minimized,
-//                       parent (a child window's parent), topmost,
+//                       parent (a child window's parent), owner (a top-level
+//                       window's owner), topmost,
+//                       notRespondingFor: ms,   // its thread stopped retrieving messages
+//                                               // that long before the scene's start
 //                       rect: { left, top, right, bottom } }],   // in z-order, top first
 //           failures: [{ call, nth, error, result }],
 //           hangs: [{ call, nth, ms }],                      // see HangRule in desktop.h
 //           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action;
 //                                                     // with `after` it comes that much later
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
-//            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value }
+//            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value },
+//            { do: 'stopResponding' | 'respondAgain', window }   // its thread stops (or
+//                      // resumes) retrieving messages; IsHungAppWindow tells 5 s later
 //            and those of the other parts (control_extensions.cc)
 //   log()        -> [{ call, t, thread, ...arguments and results }]
 //   accounting() -> { openProcessHandles, ... }
@@ -18,11 +23,13 @@
 //   advance(ms)  -> moves the virtual clock, firing the events due and ending the hangs due
 //   held()       -> the number of threads held in a hung call now
 //   release()    -> every held thread goes on
+//   thread()     -> the calling thread's id as the log gives it (the JavaScript thread's)
 #include <napi.h>
 
 #include <string>
 
 #include "platform/sim/control.h"
+#include "platform/sim/control_uia.h"
 #include "platform/sim/desktop.h"
 
 namespace winsim::control {
@@ -67,6 +74,19 @@ Action WindowAction(const std::string& kind, const Napi::Object& event) {
       if (Window* w = d.FindWindowById(id)) w->destroyed = true;
     };
   }
+  if (kind == "stopResponding") {
+    return [id](Desktop& d) {
+      // A thread that already stopped keeps the moment it stopped.
+      if (Window* w = d.FindWindowById(id)) {
+        d.threadsNotResponding.emplace(w->threadId, static_cast<int64_t>(d.now));
+      }
+    };
+  }
+  if (kind == "respondAgain") {
+    return [id](Desktop& d) {
+      if (Window* w = d.FindWindowById(id)) d.threadsNotResponding.erase(w->threadId);
+    };
+  }
   if (kind == "setMinimized") {
     const bool value = Flag(event, "value", true);
     return [id, value](Desktop& d) {
@@ -102,6 +122,7 @@ void ReadWindowsScene(const Napi::Object& scene, Desktop& desktop) {
     w.minimized = Flag(o, "minimized", false);
     w.parent = static_cast<uintptr_t>(Int(o, "parent", 0));
     w.topmost = Flag(o, "topmost", false);
+    w.owner = static_cast<uintptr_t>(Int(o, "owner", 0));
     Napi::Value rect = o.Get("rect");
     if (rect.IsObject()) {
       const Napi::Object r = rect.As<Napi::Object>();
@@ -110,6 +131,10 @@ void ReadWindowsScene(const Napi::Object& scene, Desktop& desktop) {
       w.top = static_cast<LONG>(Int(r, "top", 0));
       w.right = static_cast<LONG>(Int(r, "right", 0));
       w.bottom = static_cast<LONG>(Int(r, "bottom", 0));
+    }
+    if (o.Get("notRespondingFor").IsNumber()) {
+      desktop.threadsNotResponding[w.threadId] =
+          static_cast<int64_t>(desktop.now) - Int(o, "notRespondingFor", 0);
     }
     desktop.windows.push_back(w);
   });
@@ -235,6 +260,10 @@ Napi::Value Release(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+Napi::Value Thread(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), CurrentThreadId());
+}
+
 }  // namespace
 
 Action ParseAction(const std::string& kind, const Napi::Object& event) {
@@ -261,6 +290,8 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("advance", Napi::Function::New(env, AdvanceClock, "advance"));
   exports.Set("held", Napi::Function::New(env, Held, "held"));
   exports.Set("release", Napi::Function::New(env, Release, "release"));
+  exports.Set("thread", Napi::Function::New(env, Thread, "thread"));
+  exports.Set("value", Napi::Function::New(env, ElementValue, "value"));
   return exports;
 }
 

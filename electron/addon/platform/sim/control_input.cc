@@ -12,7 +12,8 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
   desktop.displayScalePercent = Int(scene, "displayScale", 100);
   for (auto [name, keys] : {std::pair{"keysDown", &desktop.keysDown},
                             std::pair{"keysPressedEarlier", &desktop.keysPressedEarlier},
-                            std::pair{"keysHeldByUser", &desktop.keysHeldByUser}}) {
+                            std::pair{"keysHeldByUser", &desktop.keysHeldByUser},
+                            std::pair{"keysRepeatedByUser", &desktop.keysRepeatedByUser}}) {
     Napi::Value list = scene.Get(name);
     if (!list.IsArray()) continue;
     Napi::Array array = list.As<Napi::Array>();
@@ -22,6 +23,7 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
     }
   }
   desktop.keysDown.insert(desktop.keysHeldByUser.begin(), desktop.keysHeldByUser.end());
+  desktop.keysDown.insert(desktop.keysRepeatedByUser.begin(), desktop.keysRepeatedByUser.end());
   Napi::Value cursor = scene.Get("cursor");
   if (cursor.IsObject()) {
     const Napi::Object c = cursor.As<Napi::Object>();
@@ -40,6 +42,11 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
 void AddInputAccounting(Napi::Object& out, Desktop& desktop) {
   const Napi::Env env = out.Env();
   out.Set("threadAttachments", Napi::Number::New(env, desktop.threadAttachments.size()));
+  int64_t keys = 0;
+  int64_t buttons = 0;
+  for (const auto& down : desktop.synthesizedDown) (down.first == 'm' ? buttons : keys) += 1;
+  out.Set("keysLeftDown", Napi::Number::New(env, static_cast<double>(keys)));
+  out.Set("buttonsLeftDown", Napi::Number::New(env, static_cast<double>(buttons)));
   int64_t dpiChanged = 0;
   for (const auto& entry : desktop.dpiAwareness) dpiChanged += entry.second != -1 ? 1 : 0;
   out.Set("dpiAwarenessNotRestored", Napi::Number::New(env, static_cast<double>(dpiChanged)));
@@ -53,6 +60,24 @@ Action InputAction(const std::string& kind, const Napi::Object& event) {
     // The user moves the mouse; in physical pixels.
     const POINT to{static_cast<LONG>(Int(event, "x", 0)), static_cast<LONG>(Int(event, "y", 0))};
     return [to](Desktop& d) { d.cursor = to; };
+  }
+  if (kind == "pressKey") {
+    // The user presses a key and, unless repeat is false, keeps it pressed.
+    const int key = static_cast<int>(Int(event, "key", 0));
+    const bool repeat = Flag(event, "repeat", true);
+    return [key, repeat](Desktop& d) {
+      d.keysDown.insert(key);
+      d.keysPressedEarlier.insert(key);
+      if (repeat) d.keysRepeatedByUser.insert(key);
+    };
+  }
+  if (kind == "releaseKey") {
+    const int key = static_cast<int>(Int(event, "key", 0));
+    return [key](Desktop& d) {
+      d.keysDown.erase(key);
+      d.keysRepeatedByUser.erase(key);
+      d.keysHeldByUser.erase(key);
+    };
   }
   if (kind == "setForeground") {
     const uintptr_t id = static_cast<uintptr_t>(Int(event, "window", 0));

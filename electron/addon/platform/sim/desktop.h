@@ -80,12 +80,23 @@ struct Window {
   bool minimized = false;
   bool destroyed = false;
   uintptr_t parent = 0;  // 0 for a top-level window
+  // The top-level window that owns this top-level one (a dialog or message box of the
+  // same program); 0 for none. An owned window lies above its owner in the z-order.
+  uintptr_t owner = 0;
   bool topmost = false;  // stays above the other top-level windows in the z-order
   // Screen rectangle, right and bottom edges outside it; a window without one covers no
   // point.
   bool hasRect = false;
   LONG left = 0, top = 0, right = 0, bottom = 0;
 };
+
+// A key that the user keeps pressed comes again after this much time (the keyboard's
+// fastest repeat rate is about 30 per second).
+constexpr ULONGLONG kKeyRepeatMs = 30;
+
+// Windows takes a window for hung when its thread has not retrieved messages for this
+// long.
+constexpr ULONGLONG kHungAppTimeoutMs = 5000;
 
 // The mandatory integrity level of a medium process, an ordinary user's program.
 constexpr DWORD kMediumIntegrity = 0x2000;
@@ -157,7 +168,9 @@ class WINSIM_EXPORT Desktop {
   // The top-level window that a window belongs to (itself for a top-level one), or null.
   Window* RootOf(uintptr_t id);
   // Brings a top-level window to the top of the z-order, below the topmost windows unless
-  // it is one. Pointers into `windows` do not survive it.
+  // it is one. Its owners and the windows they own come along, each owned window above
+  // its owner, as Windows keeps them; the window itself goes on top of those it does
+  // not own. Pointers into `windows` do not survive it.
   void Raise(uintptr_t id);
 
   std::recursive_mutex mutex;
@@ -165,6 +178,12 @@ class WINSIM_EXPORT Desktop {
   ULONGLONG now = 0;
   std::vector<Window> windows;  // in enumeration order, which is the z-order, top first
   std::map<DWORD, Process> processes;
+  // Threads that stopped retrieving their messages, with the virtual tick count (which
+  // may lie before the scene's start) when they last did (windows.cc).
+  std::map<DWORD, int64_t> threadsNotResponding;
+  // Whether Windows reports the window hung now: its thread has not retrieved messages
+  // for kHungAppTimeoutMs.
+  bool IsHung(const Window& window) const;
 
   std::vector<LogEntry> log;
   std::map<std::string, int64_t> callCounts;
@@ -212,6 +231,14 @@ class WINSIM_EXPORT Desktop {
   std::set<int> keysDown;                      // virtual-key codes held down
   std::set<int> keysPressedEarlier;            // up now, but pressed since the last query
   std::set<int> keysHeldByUser;                // read as down again after any key-up
+  // What synthesized input pressed and has not let go of, as inserted into the input
+  // stream (dropped on its way or not): ('k', virtual key, a generic modifier code as
+  // its left key), ('u', UTF-16 unit of a Unicode key), ('m', mouse button down flag).
+  // Whatever stays in it holds the user's next keys or mouse moves hostage.
+  std::set<std::pair<char, int>> synthesizedDown;
+  // Keys the user presses during the scene and keeps pressed: an injected key-up lets go
+  // of one only until the keyboard repeats it, kKeyRepeatMs later.
+  std::set<int> keysRepeatedByUser;
   POINT cursor{0, 0};
   // Real milliseconds SendInput waits after delivering, without the lock, so that the
   // input of two threads can interleave as it would on a live desktop.

@@ -13,6 +13,7 @@
 // higher integrity level than the current process is counted as inserted but never
 // reaches it ("dropped" in the log), and SendInput reports nothing of it, as on Windows.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/sim/desktop.h"
@@ -86,6 +87,37 @@ Sides SidesOf(int key) {
   }
 }
 
+// Which key or button an event presses or lets go of, as the input stream counts it.
+struct Press {
+  std::pair<char, int> what;
+  bool down;
+};
+std::optional<Press> PressOf(const INPUT& input) {
+  if (input.type == INPUT_KEYBOARD) {
+    const bool up = (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0;
+    if (input.ki.dwFlags & KEYEVENTF_UNICODE) return Press{{'u', input.ki.wScan}, !up};
+    const int key = input.ki.wVk;
+    const int left = SidesOf(key).left;
+    return Press{{'k', left >= 0 ? left : key}, !up};
+  }
+  if (input.type == INPUT_MOUSE) {
+    // Only the left button is modelled; a record may carry its down and up both.
+    if (input.mi.dwFlags & MOUSEEVENTF_LEFTUP) return Press{{'m', MOUSEEVENTF_LEFTDOWN}, false};
+    if (input.mi.dwFlags & MOUSEEVENTF_LEFTDOWN) return Press{{'m', MOUSEEVENTF_LEFTDOWN}, true};
+  }
+  return std::nullopt;
+}
+
+void Account(winsim::Desktop& desktop, const INPUT& input) {
+  const std::optional<Press> press = PressOf(input);
+  if (!press) return;
+  if (press->down) {
+    desktop.synthesizedDown.insert(press->what);
+  } else {
+    desktop.synthesizedDown.erase(press->what);
+  }
+}
+
 // What an inserted event changes on the desktop before the listeners see it.
 void Deliver(winsim::Desktop& desktop, const INPUT& input) {
   if (input.type == INPUT_KEYBOARD && (input.ki.dwFlags & KEYEVENTF_UNICODE) == 0) {
@@ -101,6 +133,16 @@ void Deliver(winsim::Desktop& desktop, const INPUT& input) {
     }
     // A key the user keeps pressed is down again at once: the keyboard repeats it.
     for (int held : desktop.keysHeldByUser) desktop.keysDown.insert(held);
+    // One the user pressed during the call comes back with the keyboard's next repeat.
+    for (int repeated : desktop.keysRepeatedByUser) {
+      if (desktop.keysDown.count(repeated)) continue;
+      winsim::Trigger repeat;
+      repeat.at = desktop.now + winsim::kKeyRepeatMs;
+      repeat.action = [repeated](winsim::Desktop& d) {
+        if (d.keysRepeatedByUser.count(repeated)) d.keysDown.insert(repeated);
+      };
+      desktop.triggers.push_back(repeat);
+    }
   }
   // A listener may register another; index so that the vector may grow meanwhile.
   for (size_t i = 0; i < desktop.inputListeners.size(); ++i) {
@@ -136,6 +178,7 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
     const bool dropped =
         inserted && DroppedByPrivilegeIsolation(desktop, TargetOf(desktop, inputs[i]));
     LogRecord(desktop, inputs[i], static_cast<int>(i), inserted, dropped);
+    if (inserted) Account(desktop, inputs[i]);
     if (inserted && !dropped) Deliver(desktop, inputs[i]);
   }
   const DWORD delay = desktop.inputRealDelayMs;
@@ -165,6 +208,11 @@ SHORT WINAPI GetAsyncKeyState(int key) {
 BOOL WINAPI SetCursorPos(int x, int y) {
   Call call("SetCursorPos", {{"x", x}, {"y", y}});
   if (call.Fail()) return FALSE;
+  // The cursor belongs to the desktop that receives input.
+  if (!call.desktop().InputDesktopIsThreadDesktop()) {
+    winsim::SetThreadError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   call.desktop().cursor = call.desktop().ToPhysical(POINT{x, y});
   return TRUE;
 }
