@@ -135,70 +135,63 @@ test("a Promise that cannot be made is an Error thrown at the caller, and nothin
 // hands the Promise's settling functions to its job. A module called from there makes a
 // Promise of its own in between; each call must still settle its own Promise. The outer
 // call succeeds and the inner one is refused, so a call that took the other's job would
-// show. In the main thread the module has made Promises before; in a Worker the inner
-// call comes with the very first Promise the module makes in that environment.
-const REENTRY = `
+// show. Once in an environment whose Promises the module has made before, and once with
+// the environment's very first call, whose frame is made while the hook calls again
+// (LeakSanitizer, npm run test:leaks, shows a frame made twice and kept once).
+const REENTRY_WORKER = `
+  const { parentPort, workerData: { file, warm } } = require('node:worker_threads');
   const asyncHooks = require('node:async_hooks');
   const m = require(file);
-  let armed = false;
-  let inner = null;
-  const hook = asyncHooks.createHook({
-    init(id, type) {
-      if (!armed || type !== 'PROMISE') return;
-      armed = false;
-      try {
-        inner = m.openPatient('Praxis', '222', { escapeCount: 1 });
-      } catch (error) {
-        inner = error;
-      }
-    },
-  });
-  hook.enable();
-  armed = true;
-  let outer;
-  try {
-    outer = m.openPatient('MEDISTAR', '111', { escapeCount: 1 });
-  } catch (error) {
-    outer = error;
-  }
-  hook.disable();
+  const attempt = (call) => {
+    try {
+      return call().then((value) => ({ value }), (error) => ({ error: error.message }));
+    } catch (error) {
+      return Promise.resolve({ threw: error.message });
+    }
+  };
+  (async () => {
+    if (warm) await attempt(() => m.openPatient('Praxis', '1', { escapeCount: 1 }));
+    let armed = false;
+    let inner = null;
+    const hook = asyncHooks.createHook({
+      init(id, type) {
+        if (!armed || type !== 'PROMISE') return;
+        armed = false;
+        inner = attempt(() => m.openPatient('Praxis', '222', { escapeCount: 1 }));
+      },
+    });
+    hook.enable();
+    armed = true;
+    const outer = attempt(() => m.openPatient('MEDISTAR', '111', { escapeCount: 1 }));
+    hook.disable();
+    parentPort.postMessage({ outer: await outer, inner: await inner });
+  })();
 `;
-const REENTRY_EXPECTED = {
-  outer: { value: undefined },
-  inner: { error: "Medistar window not found (m42t.exe window with 'Praxis' in its title)" },
-  typed: ['111'],
-};
 
 test('a call made from an async hook while another call makes its Promise', async (t) => {
-  const file = path.join(buildDir, 'keys-opener.node');
-  const settledIn = async (promise) => (promise instanceof Error ? { threw: promise.message } : outcome(promise));
-
-  await t.test('in an environment whose Promises the module has made before', async () => {
-    winsim.reset(medistar());
-    await outcome(load('keys-opener').openPatient('Praxis', '1', { escapeCount: 1 }));
-    const { outer, inner } = new Function('require', 'file', `${REENTRY} return { outer, inner };`)(require, file);
-    const [outerOutcome, innerOutcome] = await Promise.all([settledIn(outer), settledIn(inner)]);
-    assert.deepEqual({ outer: outerOutcome, inner: innerOutcome, typed: typed() }, REENTRY_EXPECTED);
-    assert.deepEqual(leftBehind(), {});
-  });
-
-  await t.test("with a Worker's first call", async () => {
-    winsim.reset(medistar());
-    const worker = new Worker(`
-      const { parentPort, workerData: { file } } = require('node:worker_threads');
-      ${REENTRY}
-      const settled = (p) => (p instanceof Error ? Promise.resolve({ threw: p.message })
-        : p.then((value) => ({ value }), (error) => ({ error: error.message })));
-      Promise.all([settled(outer), settled(inner)]).then(([outer, inner]) => parentPort.postMessage({ outer, inner }));
-    `, { eval: true, workerData: { file } });
-    const [answer] = await Promise.all([
-      new Promise((resolve, reject) => {
-        worker.once('message', resolve);
-        worker.once('error', reject);
-      }),
-      new Promise((resolve) => worker.once('exit', resolve)),
-    ]);
-    assert.deepEqual({ ...answer, typed: typed() }, REENTRY_EXPECTED);
-    assert.deepEqual(leftBehind(), {});
-  });
+  const cases = [
+    { name: 'in an environment whose Promises the module has made before', warm: true },
+    { name: "with an environment's first call", warm: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      winsim.reset(medistar());
+      const worker = new Worker(REENTRY_WORKER, {
+        eval: true, workerData: { file: path.join(buildDir, 'keys-opener.node'), warm: c.warm },
+      });
+      const [answer] = await Promise.all([
+        new Promise((resolve, reject) => {
+          worker.once('message', resolve);
+          worker.once('error', reject);
+        }),
+        new Promise((resolve) => worker.once('exit', resolve)),
+      ]);
+      assert.deepEqual({ ...answer, typed: typed() }, {
+        outer: { value: undefined },
+        inner: { error: "Medistar window not found (m42t.exe window with 'Praxis' in its title)" },
+        typed: ['111'],
+      });
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
 });
