@@ -43,3 +43,12 @@ function(velmora_platform_addon name)
   target_link_options(${name} PRIVATE "-Wl,--version-script=${EXPORTS_MAP}")
 endfunction()
 
+
+# For the frame bench only (test/bench/frame.js): the textbook async frame, compiled with
+# the modules' flags and kept out of the modules' directory.
+add_library(textbook-frame MODULE ${CMAKE_SOURCE_DIR}/test/bench/textbook_frame.cc)
+set_target_properties(textbook-frame PROPERTIES PREFIX "" SUFFIX ".node"
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+target_link_libraries(textbook-frame PRIVATE napi_config)
+target_compile_definitions(textbook-frame PRIVATE NODE_ADDON_API_ENABLE_TYPE_CHECK_ON_AS)
+target_link_options(textbook-frame PRIVATE "-Wl,--version-script=${EXPORTS_MAP}")

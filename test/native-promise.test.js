@@ -11,7 +11,7 @@ const { types } = require('node:util');
 const { Worker } = require('node:worker_threads');
 const { buildDir, load, winsim, leftBehind, outcome } = require('./sim');
 const { xconcept, opened } = require('./uia-fixture');
-const { PATIENT_TITLE, medistar } = require('./medistar-fixture');
+const { PATIENT_TITLE, medistar, numbersTyped: typed } = require('./medistar-fixture');
 
 const NativePromise = Promise;
 
@@ -129,4 +129,69 @@ test("a Promise that cannot be made is an Error thrown at the caller, and nothin
   assert.deepEqual(winsim.log().map((e) => e.call).filter((call) => call !== 'MultiByteToWideChar'), [],
     'neither module went near a window');
   assert.deepEqual(leftBehind(), {});
+});
+
+// An async hook's init runs inside the Promise constructor, before the executor that
+// hands the Promise's settling functions to its job. A module called from there makes a
+// Promise of its own in between; each call must still settle its own Promise. The outer
+// call succeeds and the inner one is refused, so a call that took the other's job would
+// show. Once in an environment whose Promises the module has made before, and once with
+// the environment's very first call, whose frame is made while the hook calls again
+// (LeakSanitizer, npm run test:leaks, shows a frame made twice and kept once).
+const REENTRY_WORKER = `
+  const { parentPort, workerData: { file, warm } } = require('node:worker_threads');
+  const asyncHooks = require('node:async_hooks');
+  const m = require(file);
+  const attempt = (call) => {
+    try {
+      return call().then((value) => ({ value }), (error) => ({ error: error.message }));
+    } catch (error) {
+      return Promise.resolve({ threw: error.message });
+    }
+  };
+  (async () => {
+    if (warm) await attempt(() => m.openPatient('Praxis', '1', { escapeCount: 1 }));
+    let armed = false;
+    let inner = null;
+    const hook = asyncHooks.createHook({
+      init(id, type) {
+        if (!armed || type !== 'PROMISE') return;
+        armed = false;
+        inner = attempt(() => m.openPatient('Praxis', '222', { escapeCount: 1 }));
+      },
+    });
+    hook.enable();
+    armed = true;
+    const outer = attempt(() => m.openPatient('MEDISTAR', '111', { escapeCount: 1 }));
+    hook.disable();
+    parentPort.postMessage({ outer: await outer, inner: await inner });
+  })();
+`;
+
+test('a call made from an async hook while another call makes its Promise', async (t) => {
+  const cases = [
+    { name: 'in an environment whose Promises the module has made before', warm: true },
+    { name: "with an environment's first call", warm: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      winsim.reset(medistar());
+      const worker = new Worker(REENTRY_WORKER, {
+        eval: true, workerData: { file: path.join(buildDir, 'keys-opener.node'), warm: c.warm },
+      });
+      const [answer] = await Promise.all([
+        new Promise((resolve, reject) => {
+          worker.once('message', resolve);
+          worker.once('error', reject);
+        }),
+        new Promise((resolve) => worker.once('exit', resolve)),
+      ]);
+      assert.deepEqual({ ...answer, typed: typed() }, {
+        outer: { value: undefined },
+        inner: { error: "Medistar window not found (m42t.exe window with 'Praxis' in its title)" },
+        typed: ['111'],
+      });
+      assert.deepEqual(leftBehind(), {});
+    });
+  }
 });

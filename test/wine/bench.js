@@ -1,19 +1,24 @@
 'use strict';
 // What the Medistar modules cost, measured in the host Velmora.exe under Wine against the
 // Medistar stand-in. Prints figures and asserts nothing about them.
-//   npm run bench [-- --rounds N] [--calls N] [--windows N,N,...] [--json]
-// (scripts/bench.js checks the arguments, builds, then runs this file.)
+//   node test/wine/bench.js [--rounds N] [--calls N] [--windows N,N,...] [--json]
+// (npm run bench, scripts/bench.js, checks the arguments, builds, runs the frame bench and
+// then this file; the other arguments of its usage are the frame bench's.)
 // title-probe, for each count of other windows on the desktop, once with them in front of
 // Medistar's windows and once behind, in one host process each: a call awaited one after
 // another; the same search made synchronously by title-probe-sync.node; their ratio; the
 // time a call holds the JavaScript thread when many are issued at once. keys-opener: a
-// run with the default options against the pauses those options make, and the time from
-// the call to the first key arriving at the stand-in. Each figure is given as minimum,
+// run with the default options against the pauses those options make, the number of
+// foreground tests the call makes (one more run, traced), and the time from the call to
+// the first key arriving at the stand-in. Each figure is given as minimum,
 // median and maximum over the rounds, to three significant digits.
 const os = require('node:os');
 const path = require('node:path');
 
 const wine = require('./harness');
+const {
+  USAGE, parseArgs, spread, spread3, formatNumber, formatDuration, tableRow, TABLE_HEAD,
+} = require('../bench/figures');
 
 const PATIENT_NUMBER = '40213';
 const PATIENT_TITLE = `T1 Patient ${PATIENT_NUMBER} - MEDISTAR`;
@@ -24,71 +29,19 @@ const KEYS_OF_PATIENT = ['escape', 'escape', ...[...PATIENT_NUMBER].map((digit) 
 // minimised nor behind another, so there is no pause after a restore.
 const DEFAULT_OPTIONS = { escapeDelayMs: 400, afterEscapeDelayMs: 600, interKeyDelayMs: 25, escapeCount: 2 };
 const BEFORE_ENTER_MS = 200;
+// The call's foreground tests, each of which asks GetForegroundWindow first, are counted
+// in Wine's relay trace of the host, kept to that one function by the prefix's
+// RelayInclude; the call made first, which finds no window, makes none.
+const RELAY_KEY = 'HKCU\\Software\\Wine\\Debug';
+const FOREGROUND_TEST = /:Call user32\.GetForegroundWindow\(/;
 const TITLE_PROBE_SYNC = wine.toWindowsPath(path.join(wine.PROGRAMS_DIR, 'title-probe-sync.node'));
-
-const USAGE = 'usage: npm run bench -- [--rounds N] [--calls N] [--windows N,N,...] [--json]';
-const DEFAULTS = { rounds: 10, calls: 20, windows: [1, 200, 1000], json: false };
-
-function parseArgs(argv) {
-  const options = { ...DEFAULTS };
-  const count = (text, least) => {
-    if (!/^\d+$/.test(text || '') || Number(text) < least) throw new Error(USAGE);
-    return Number(text);
-  };
-  for (let i = 0; i < argv.length; i += 1) {
-    const arg = argv[i];
-    if (arg === '--json') {
-      options.json = true;
-    } else if (arg === '--rounds' || arg === '--calls') {
-      i += 1;
-      options[arg.slice(2)] = count(argv[i], 1);
-    } else if (arg === '--windows') {
-      i += 1;
-      options.windows = (argv[i] || '').split(',').map((text) => count(text, 0));
-    } else {
-      throw new Error(USAGE);
-    }
-  }
-  return options;
-}
-
-function pausesMs({ escapeDelayMs, afterEscapeDelayMs, interKeyDelayMs, escapeCount }, typedUnits) {
-  return (escapeCount - 1) * escapeDelayMs + afterEscapeDelayMs + typedUnits * interKeyDelayMs + BEFORE_ENTER_MS;
-}
-
-function spread(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  const median = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  return { min: sorted[0], median, max: sorted[sorted.length - 1] };
-}
 
 function progress(text) {
   process.stderr.write(`${text}\n`);
 }
 
-// Three significant digits: more would be noise between runs, and fewer to read.
-function round3(value) {
-  return Number(value.toPrecision(3));
-}
-
-// A duration given in µs, as three significant digits in µs below 10 ms and in ms from
-// there on.
-function formatDuration(us) {
-  // Rounded first, so that 9999 µs reads 10.0 ms and not 10000 µs.
-  return Math.abs(round3(us)) < 10000 ? `${formatNumber(us)} µs` : `${formatNumber(us / 1000)} ms`;
-}
-
-// Three significant digits without an exponent: 0.563, 12.3, 1330.
-function formatNumber(value) {
-  const rounded = round3(value);
-  if (rounded === 0) return '0';
-  const decimals = 2 - Math.floor(Math.log10(Math.abs(rounded)));
-  return decimals > 0 ? rounded.toFixed(decimals) : String(rounded);
-}
-
-function spread3({ min, median, max }) {
-  return { min: round3(min), median: round3(median), max: round3(max) };
+function pausesMs({ escapeDelayMs, afterEscapeDelayMs, interKeyDelayMs, escapeCount }, typedUnits) {
+  return (escapeCount - 1) * escapeDelayMs + afterEscapeDelayMs + typedUnits * interKeyDelayMs + BEFORE_ENTER_MS;
 }
 
 // Medistar's patient window behind its practice window, and the other windows either in
@@ -142,15 +95,19 @@ async function titleProbeFigures(windows, others, { rounds, calls }) {
 }
 
 // A fresh stand-in for each run, so that every run starts with Medistar's window in
-// front, as after the user has just looked at it.
-async function keysOpenerRun() {
+// front, as after the user has just looked at it. A traced run counts the call's
+// foreground tests instead of timing it (the trace slows every call it counts).
+async function keysOpenerRun({ traced = false } = {}) {
   const medistar = await wine.startStandIn('m42t', [{ title: PRACTICE_TITLE, kind: 'sizing' }], { keyTimes: true });
   try {
-    const result = await wine.runInHost('bench-keys-opener.js', {
-      keysOpener: wine.addon('keys-opener'),
-      marker: MARKER,
-      patientNumber: PATIENT_NUMBER,
-    });
+    const input = { keysOpener: wine.addon('keys-opener'), marker: MARKER, patientNumber: PATIENT_NUMBER };
+    let result;
+    let trace = '';
+    if (traced) {
+      ({ value: result, stderr: trace } = await wine.runInHostTraced('bench-keys-opener.js', input, '+relay'));
+    } else {
+      result = await wine.runInHost('bench-keys-opener.js', input);
+    }
     if (result.error) throw new Error(`keys-opener in Velmora.exe: ${result.error}`);
     await medistar.waitForEvent((line) => line.startsWith('patient '));
     const keys = medistar.keyTimes();
@@ -158,6 +115,7 @@ async function keysOpenerRun() {
     if (received.join('\n') !== KEYS_OF_PATIENT.join('\n')) {
       throw new Error(`the stand-in received ${JSON.stringify(received)} instead of ${JSON.stringify(KEYS_OF_PATIENT)}`);
     }
+    if (traced) return { foregroundTests: trace.split('\n').filter((line) => FOREGROUND_TEST.test(line)).length };
     const calledNs = Number(result.calledNs);
     const settledNs = Number(result.settledNs);
     // The first key goes out after the call and well before the Promise settles; a time
@@ -168,6 +126,18 @@ async function keysOpenerRun() {
     return { runMs: (settledNs - calledNs) / 1e6, firstKeyMs: (keys[0].ns - calledNs) / 1e6 };
   } finally {
     await medistar.stop();
+  }
+}
+
+// The foreground tests of a keys-opener call, counted in Wine's relay trace of the host;
+// the prefix's RelayInclude is set only while it runs.
+async function countForegroundTests() {
+  await wine.run('wine', ['reg', 'add', RELAY_KEY, '/v', 'RelayInclude', '/t', 'REG_SZ', '/d', 'user32.GetForegroundWindow', '/f'],
+    { timeoutMs: 60000 });
+  try {
+    return (await keysOpenerRun({ traced: true })).foregroundTests;
+  } finally {
+    await wine.run('wine', ['reg', 'delete', RELAY_KEY, '/v', 'RelayInclude', '/f'], { timeoutMs: 60000 });
   }
 }
 
@@ -196,10 +166,13 @@ async function measure(options) {
     progress(`keys-opener run ${round} of ${options.rounds}...`);
     runs.push(await keysOpenerRun());
   }
+  progress('keys-opener run with its foreground tests traced...');
+  const foregroundTests = await countForegroundTests();
   const pauses = pausesMs(DEFAULT_OPTIONS, PATIENT_NUMBER.length);
   result.keysOpener = {
     typed: PATIENT_NUMBER,
     pausesMs: pauses,
+    foregroundTests,
     runMs: spread3(spread(runs.map((run) => run.runMs))),
     ratio: spread3(spread(runs.map((run) => run.runMs / pauses))),
     // The ratio comes to 1.00 at three digits; what the call adds shows here.
@@ -211,17 +184,13 @@ async function measure(options) {
 
 function formatTable(result) {
   const rows = [];
-  // format gives a cell's text from a figure's value.
-  const row = (label, figure, format) => {
-    const cells = [figure.min, figure.median, figure.max].map((value) => format(value).padStart(10));
-    rows.push(`  ${label.padEnd(50)}${cells.join('')}`);
-  };
+  const row = (label, figure, format) => rows.push(tableRow(label, figure, format));
   const us = formatDuration;
   const ms = (value) => formatDuration(value * 1000);
   const lines = [
     `Velmora.exe (Windows node ${result.host}) under ${result.wine}, ${result.cores} cores;`
       + ` ${result.rounds} round${result.rounds === 1 ? '' : 's'}, title-probe ${result.calls} calls a round`,
-    `${''.padEnd(52)}${'min'.padStart(10)}${'median'.padStart(10)}${'max'.padStart(10)}`,
+    TABLE_HEAD,
   ];
   for (const figures of result.titleProbe) {
     rows.length = 0;
@@ -237,7 +206,7 @@ function formatTable(result) {
   rows.length = 0;
   row('call to settled Promise', keys.runMs, ms);
   row(`ratio to the ${keys.pausesMs} ms of pauses of the options`, keys.ratio, formatNumber);
-  row('beyond the pauses', keys.beyondPausesMs, ms);
+  row(`beyond the pauses, with ${keys.foregroundTests} foreground tests`, keys.beyondPausesMs, ms);
   row('call to the first key at the stand-in', keys.firstKeyMs, ms);
   lines.push(`keys-opener openPatient(), default options, ${keys.typed.length} digits`, ...rows);
   return `${lines.join('\n')}\n`;

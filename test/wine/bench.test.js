@@ -13,7 +13,7 @@ const wine = require('./harness');
 const BENCH = path.join(__dirname, 'bench.js');
 // What npm run bench runs: the argument check, the build, then BENCH.
 const BENCH_COMMAND = path.join(__dirname, '..', '..', 'scripts', 'bench.js');
-const USAGE = 'usage: npm run bench -- [--rounds N] [--calls N] [--windows N,N,...] [--json]\n';
+const USAGE = 'usage: npm run bench -- [--rounds N] [--calls N] [--frame-calls N] [--windows N,N,...] [--cpu N|none] [--json]\n';
 
 function assertFigure(figure, what) {
   assert.deepEqual(Object.keys(figure), ['min', 'median', 'max'], what);
@@ -38,6 +38,9 @@ test('one round gives every figure as one JSON line, and the table shows them', 
     for (const name of ['awaitedUs', 'syncUs', 'ratio', 'jsThreadUs']) assertFigure(figures[name], `${figures.windows}: ${name}`);
   }
   assert.equal(result.keysOpener.pausesMs, 1325);
+  // One test before and one after each of the eight keys, at the least.
+  assert.ok(Number.isInteger(result.keysOpener.foregroundTests) && result.keysOpener.foregroundTests >= 16,
+    `${result.keysOpener.foregroundTests} foreground tests`);
   for (const name of ['runMs', 'ratio', 'beyondPausesMs', 'firstKeyMs']) assertFigure(result.keysOpener[name], name);
 
   const table = formatTable(result).split('\n');

@@ -210,16 +210,28 @@ function addon(name) {
 // node.exe release and gives back the one JSON value that the script printed. The
 // script's input goes through a file, not the command line, so that text outside ASCII
 // arrives intact whatever the locale Wine converts arguments with.
-async function runInHost(script, input, { timeoutMs = 60000, host = DEFAULT_HOST_VERSION } = {}) {
+async function runInHost(script, input, options) {
+  return JSON.parse((await runHostScript(script, input, options)).stdout);
+}
+
+// Like runInHost, with Wine's debug channels set to wineDebug for the host alone (not for
+// the wineserver or the programs already running): gives the script's value and what
+// Wine wrote to the host's standard error.
+async function runInHostTraced(script, input, wineDebug, options) {
+  const result = await runHostScript(script, input, { ...options, env: { ...WINE_ENV, WINEDEBUG: wineDebug } });
+  return { value: JSON.parse(result.stdout), stderr: result.stderr };
+}
+
+async function runHostScript(script, input, { timeoutMs = 60000, host = DEFAULT_HOST_VERSION, env = WINE_ENV } = {}) {
   const inputFile = scratchFile(`${script}.input.json`);
   fs.writeFileSync(inputFile, JSON.stringify(input));
   const scriptPath = toWindowsPath(path.join(appDir, script));
-  const result = await run('wine', [hostExecutable(host), scriptPath, toWindowsPath(inputFile)], { timeoutMs, cwd: appDir });
+  const result = await run('wine', [hostExecutable(host), scriptPath, toWindowsPath(inputFile)], { timeoutMs, cwd: appDir, env });
   if (result.code !== 0) {
     // Wine hands Linux only the low byte of a Windows exit code.
     throw new Error(`Velmora.exe ${host} ${script} exited with ${result.code ?? result.signal}\n${result.stdout}${result.stderr}`);
   }
-  return JSON.parse(result.stdout);
+  return result;
 }
 
 // Writes a script of the caller's into the application folder, beside the host scripts,
@@ -306,6 +318,7 @@ module.exports = {
   run,
   runFileInHost,
   runInHost,
+  runInHostTraced,
   setUp,
   startStandIn,
   tearDown,

@@ -4,42 +4,45 @@
 
 namespace {
 
-// What the frame keeps per environment, as the module's instance data.
+// What the frame keeps per environment, as the module's instance data, freed with the
+// environment: its own Promise constructor, and the one executor that every job's
+// Promise is made with. The executor learns its job from `taking`, which the job sets
+// right before it calls the constructor and the executor empties as it takes the job.
 struct FrameData {
   napi_ref promiseConstructor = nullptr;
+  napi_ref executor = nullptr;
+  PromiseJob* taking = nullptr;
 };
 
 void DeleteFrameData(napi_env env, void* data, void*) {
   auto* frame = static_cast<FrameData*>(data);
-  napi_delete_reference(env, frame->promiseConstructor);
+  if (frame->promiseConstructor != nullptr) napi_delete_reference(env, frame->promiseConstructor);
+  if (frame->executor != nullptr) napi_delete_reference(env, frame->executor);
   delete frame;
+}
+
+FrameData* CurrentFrame(napi_env env) {
+  void* data = nullptr;
+  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
+  return static_cast<FrameData*>(data);
 }
 
 // The environment's own Promise constructor. global.Promise may hold a Promise library
 // or a subclass; what the modules return must not depend on it. A native promise's
-// prototype names the constructor; it is read once per environment, from a promise
-// resolved at once so that Node-API frees its deferred right away (only a teardown that
-// comes between the two calls keeps that one deferred).
-napi_value IntrinsicPromise(napi_env env) {
-  void* data = nullptr;
-  napi_value constructor = nullptr;
-  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
-  if (data != nullptr) {
-    auto* frame = static_cast<FrameData*>(data);
-    if (napi_get_reference_value(env, frame->promiseConstructor, &constructor) != napi_ok) {
-      return nullptr;
-    }
-    return constructor;
-  }
+// prototype names the constructor; it is read from a promise resolved at once so that
+// Node-API frees its deferred right away (only a teardown that comes between the two
+// calls keeps that one deferred). The constructor is taken only when its own prototype
+// is that of the native promise (a property that cannot be changed), so a reassigned
+// "constructor" is not used.
+napi_value ReadIntrinsicPromise(napi_env env) {
   napi_value undefined = nullptr;
   napi_deferred deferred = nullptr;
   napi_value promise = nullptr;
   if (napi_get_undefined(env, &undefined) != napi_ok) return nullptr;
   if (napi_create_promise(env, &deferred, &promise) != napi_ok) return nullptr;
   if (napi_resolve_deferred(env, deferred, undefined) != napi_ok) return nullptr;
-  // The constructor is taken only when its own prototype is that of the native promise
-  // (a property that cannot be changed), so a reassigned "constructor" is not used.
   napi_value prototype = nullptr;
+  napi_value constructor = nullptr;
   napi_value ownPrototype = nullptr;
   napi_valuetype type = napi_undefined;
   bool same = false;
@@ -50,31 +53,54 @@ napi_value IntrinsicPromise(napi_env env) {
       napi_strict_equals(env, prototype, ownPrototype, &same) != napi_ok || !same) {
     return nullptr;
   }
-  auto* frame = new FrameData;
-  if (napi_create_reference(env, constructor, 1, &frame->promiseConstructor) != napi_ok) {
-    delete frame;
-    return constructor;
-  }
-  if (napi_set_instance_data(env, frame, DeleteFrameData, nullptr) != napi_ok) {
-    DeleteFrameData(env, frame, nullptr);
-  }
   return constructor;
+}
+
+// The frame of the environment, made on its first call. Reading the constructor can run
+// JavaScript (an async hook, a getter of "constructor") that calls a module again; such
+// a call may have made the frame in between, and then that one is kept, since instance
+// data that is set over is never finalized.
+FrameData* Frame(napi_env env, napi_callback executor) {
+  FrameData* frame = CurrentFrame(env);
+  if (frame != nullptr) return frame;
+  napi_value constructor = ReadIntrinsicPromise(env);
+  if (constructor == nullptr) return nullptr;
+  frame = CurrentFrame(env);
+  if (frame != nullptr) return frame;
+  frame = new FrameData;
+  napi_value function = nullptr;
+  if (napi_create_reference(env, constructor, 1, &frame->promiseConstructor) != napi_ok ||
+      napi_create_function(env, nullptr, 0, executor, frame, &function) != napi_ok ||
+      napi_create_reference(env, function, 1, &frame->executor) != napi_ok ||
+      napi_set_instance_data(env, frame, DeleteFrameData, nullptr) != napi_ok) {
+    DeleteFrameData(env, frame, nullptr);
+    return nullptr;
+  }
+  return frame;
 }
 
 }  // namespace
 
 PromiseJob::PromiseJob(Napi::Env env) : Napi::AsyncWorker(env) {
-  napi_value constructor = IntrinsicPromise(env);
+  FrameData* frame = Frame(env, CaptureSettlers);
+  napi_value constructor = nullptr;
   napi_value executor = nullptr;
   napi_value promise = nullptr;
-  if (constructor != nullptr &&
-      napi_create_function(env, nullptr, 0, CaptureSettlers, this, &executor) == napi_ok &&
-      napi_new_instance(env, constructor, 1, &executor, &promise) == napi_ok &&
-      resolve_ != nullptr && reject_ != nullptr) {
-    promise_ = promise;
-  } else {
-    ReleaseSettlers();
+  if (frame != nullptr &&
+      napi_get_reference_value(env, frame->promiseConstructor, &constructor) == napi_ok &&
+      constructor != nullptr &&
+      napi_get_reference_value(env, frame->executor, &executor) == napi_ok &&
+      executor != nullptr) {
+    // The constructor runs async hooks before the executor, and one of them may call a
+    // module, whose job then takes the slot for its own Promise. The slot is handed back
+    // afterwards, so that whoever made a Promise around this one still finds its job.
+    PromiseJob* const outer = frame->taking;
+    frame->taking = this;
+    const napi_status made = napi_new_instance(env, constructor, 1, &executor, &promise);
+    frame->taking = outer;
+    if (made == napi_ok && resolve_ != nullptr && reject_ != nullptr) promise_ = promise;
   }
+  if (promise_ == nullptr) ReleaseSettlers();
 }
 
 PromiseJob::~PromiseJob() { ReleaseSettlers(); }
@@ -83,10 +109,10 @@ napi_value PromiseJob::CaptureSettlers(napi_env env, napi_callback_info info) {
   size_t count = 2;
   napi_value settlers[2] = {nullptr, nullptr};
   void* data = nullptr;
-  if (napi_get_cb_info(env, info, &count, settlers, nullptr, &data) != napi_ok || count < 2) {
-    return nullptr;
-  }
-  auto* job = static_cast<PromiseJob*>(data);
+  if (napi_get_cb_info(env, info, &count, settlers, nullptr, &data) != napi_ok) return nullptr;
+  // Called by a Promise that no job is making (its slot is empty), it keeps nothing.
+  PromiseJob* const job = std::exchange(static_cast<FrameData*>(data)->taking, nullptr);
+  if (job == nullptr || count < 2) return nullptr;
   if (napi_create_reference(env, settlers[0], 1, &job->resolve_) != napi_ok) {
     job->resolve_ = nullptr;
   }

@@ -16,7 +16,8 @@
 // reject functions as references. The job's destructor deletes them (Node-API allows that
 // during teardown); it always runs on the job's JavaScript thread before the environment
 // is freed: after the job's completion, when the line lets a waiting job go, or when the
-// job could not be queued. The constructor is kept in the module's instance data, so no
+// job could not be queued. The constructor and the executor are made once per
+// environment and kept in the module's instance data, freed with the environment, so no
 // module sets instance data of its own.
 #pragma once
 
@@ -72,7 +73,8 @@ class PromiseJob : public Napi::AsyncWorker {
   void Resolve(napi_value value);
 
  private:
-  // The Promise's executor: keeps its resolve and reject functions.
+  // The executor of every Promise of the environment: gives the resolve and reject
+  // functions to the job that is making its Promise (the frame's slot), if any.
   static napi_value CaptureSettlers(napi_env env, napi_callback_info info);
   // Calls resolve or reject with the value (a null value settles nothing), then lets
   // both go: a Promise is settled at most once.
