@@ -56,6 +56,7 @@ void Desktop::Reset(ULONGLONG startTick) {
   inputListeners.clear();
   displayScalePercent = 100;
   dpiAwareness.clear();
+  user32Lacks.clear();
 }
 
 namespace {
