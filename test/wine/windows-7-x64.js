@@ -17,9 +17,10 @@ const WINDOWS_XP = 'Windows XP';
 const WINDOWS_VISTA = 'Windows Vista';
 const WINDOWS_10_1607 = 'Windows 10, version 1607';
 const MSVCRT = 'msvcrt.dll of Windows XP';
+const X64_KERNEL32 = 'kernel32.dll of Windows XP x64';
 
 // The Windows versions in their order; a deliverable may need nothing after Windows 7.
-const ORDER = [WINDOWS_2000, WINDOWS_XP, MSVCRT, WINDOWS_VISTA, 'Windows 7', 'Windows 8', 'Windows 8.1',
+const ORDER = [WINDOWS_2000, WINDOWS_XP, MSVCRT, X64_KERNEL32, WINDOWS_VISTA, 'Windows 7', 'Windows 8', 'Windows 8.1',
   'Windows 10', WINDOWS_10_1607];
 const WINDOWS_7 = ORDER.indexOf('Windows 7');
 
@@ -43,10 +44,11 @@ const DOCUMENTED_MINIMUM = {
       'SetProcessAffinityMask', 'SetThreadContext', 'SetThreadPriority', 'Sleep', 'SuspendThread', 'TlsAlloc',
       'TlsGetValue', 'TlsSetValue', 'TryEnterCriticalSection', 'VirtualProtect', 'VirtualQuery',
       'WaitForMultipleObjects', 'WaitForSingleObject',
-      // The x64 structured exception handler of C code, exported by kernel32 of every x64
-      // Windows (from ntdll).
-      '__C_specific_handler',
     ]),
+    // The x64 structured exception handler of C code. Microsoft documents no minimum
+    // client for it; kernel32 of x64 Windows exports it (forwarded to ntdll) since the
+    // first x64 Windows, and mingw-w64 lists it among kernel32's exports for x64 only.
+    __C_specific_handler: X64_KERNEL32,
     ...each(WINDOWS_VISTA, ['GetTickCount64', 'QueryFullProcessImageNameW']),
   },
   'user32.dll': {
