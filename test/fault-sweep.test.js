@@ -130,7 +130,8 @@ const KEYS_OPENER = {
     SystemParametersInfoW: 'a lock timeout that cannot be read is neither zeroed nor restored; zeroing is best effort',
     AttachThreadInput: 'the activation calls run without the attachment',
     GetAsyncKeyState: 'a key that cannot be asked about reads as up: in the first look it gets no key-up and '
-      + 'the second look finds it down; in the second look it is taken as let go',
+      + 'the second look finds it down; in the second look, and in the look before a key, it is taken as up',
+    IsHungAppWindow: 'it reports no failure of its own: FALSE, the window taken as responding',
     OpenProcess: 'the rights check that cannot be made does not stop the sequence',
     OpenProcessToken: 'the rights check that cannot be made does not stop the sequence',
     GetTokenInformation: 'the rights check that cannot be made does not stop the sequence',

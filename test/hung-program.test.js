@@ -12,6 +12,10 @@ const { MAIN, xconcept, opened, activated } = require('./uia-fixture');
 const { numbersTyped: typed } = require('./medistar-fixture');
 
 const STALE = 'Medistar did not respond in time - the patient number was not typed';
+// Once a code unit of the number has gone in, the number sits in Medistar unconfirmed.
+const STALE_TYPED = 'Medistar did not respond in time - the patient number was typed but not confirmed';
+// The stale message for a call that sent these key-downs (E Escape, R Enter, digits).
+const staleFor = (keysSent) => (/\d/.test(keysSent ?? '') ? STALE_TYPED : STALE);
 
 // The outcome of a Promise as far as it is known now, after the microtasks that are due.
 function outcomeNow(promise) {
@@ -138,7 +142,7 @@ test('keys-opener: each call goes stale at its own deadline, the running one and
       winsim.advance(c.releaseAt - 10000);
       winsim.release();
       const outcomes = await Promise.all(promises.map(outcome));
-      assert.deepEqual(outcomes, c.keys.map((k) => (k?.endsWith('R') ? { value: undefined } : { error: STALE })));
+      assert.deepEqual(outcomes, c.keys.map((k) => (k?.endsWith('R') ? { value: undefined } : { error: staleFor(k) })));
       assert.equal(keyDowns(), c.keys.join(''));
       assert.equal(calls('EnumWindows').length, c.keys.filter((k) => k !== null).length);
       assert.deepEqual(leftBehind(), {});
@@ -174,7 +178,7 @@ test('keys-opener: a running call that goes stale between two keys sends no furt
       const promise = m.openPatient('Praxis', '123');
       await untilHeld(1);
       winsim.advance(c.hang.ms);
-      assert.deepEqual(await outcome(promise), 'value' in c ? { value: c.value } : { error: STALE });
+      assert.deepEqual(await outcome(promise), 'value' in c ? { value: c.value } : { error: staleFor(c.keys) });
       assert.equal(keyDowns(), c.keys);
       assert.deepEqual(leftBehind(), {});
     });

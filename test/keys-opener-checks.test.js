@@ -29,6 +29,7 @@ const MARKER = 'Praxis';
 const HIGHER_RIGHTS = 'Medistar runs with administrator rights and Velmora does not - start both with the '
   + 'same rights. No key was sent.';
 const CONTROL_CHARACTER = 'The patient number contains a control character - nothing was sent';
+const EMPTY = 'The patient number is empty - nothing was sent';
 const MODIFIER_DOWN = 'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent';
 
 // Medistar behind another program.
@@ -82,6 +83,12 @@ test('Medistar with higher rights than Velmora: told before anything is done to 
     { name: "Medistar's process may not be opened for the check",
       failures: [{ call: 'OpenProcess', nth: 2, error: 5 }] },
     { name: 'Medistar minimised: not even restored', medistar: { integrity: HIGH }, window: { minimized: true } },
+    // Velmora's own level unread counts as a program's started normally, so that Windows
+    // does not drop every key without a word.
+    { name: "Medistar elevated and readable, Velmora's own token may not be opened",
+      medistar: { integrity: HIGH, tokenDenied: false }, velmora: { tokenDenied: true } },
+    { name: "Medistar elevated and readable, Velmora's own token cannot be queried",
+      medistar: { integrity: HIGH, tokenDenied: false }, velmora: { tokenQueryError: 5 } },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -113,21 +120,12 @@ test('a rights check that finds nothing higher, or cannot be made, lets the sequ
     { name: 'the label comes without a valid SID', failures: [{ call: 'IsValidSid', nth: 1 }] },
     { name: "Velmora's own token cannot be opened", velmora: { tokenDenied: true } },
     { name: "Velmora's own token cannot be queried", velmora: { tokenQueryError: 5 } },
-    // What the check cannot see: Windows then drops every key without a word, and the
-    // call resolves with nothing typed.
-    { name: "Medistar elevated and readable, Velmora's own token unreadable: the keys are dropped",
-      medistar: { integrity: HIGH, tokenDenied: false }, velmora: { tokenQueryError: 5 }, dropped: true },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       scene({ medistar: c.medistar, velmora: c.velmora, failures: c.failures });
       assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { value: undefined });
-      if (c.dropped) {
-        assert.deepEqual(numbersTyped(), []);
-        assert.equal(keystrokes().every((k) => k.includes(`dropped -> ${MEDISTAR}`)), true, keystrokes().join('\n'));
-      } else {
-        assert.deepEqual(numbersTyped(), ['40213']);
-      }
+      assert.deepEqual(numbersTyped(), ['40213']);
     });
   }
 });
@@ -184,6 +182,30 @@ test('a patient number with a control character is refused before anything is do
       assert.deepEqual(numbersTyped(), [number]);
     });
   }
+});
+
+test('an empty or blank patient number is refused before anything is done', async (t) => {
+  const cases = [
+    { name: 'empty', number: '', error: EMPTY },
+    { name: 'a space', number: ' ', error: EMPTY },
+    { name: 'spaces, a no-break space and an ideographic space', number: '  \u00a0\u3000', error: EMPTY },
+    { name: 'an em space and a narrow no-break space', number: '\u2003\u202f', error: EMPTY },
+    // The test for a control character comes first.
+    { name: 'a tab and a space', number: '\t ', error: CONTROL_CHARACTER },
+    { name: 'a line feed alone', number: '\n', error: CONTROL_CHARACTER },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      scene({ foreground: MEDISTAR });
+      assert.deepEqual(await outcome(keys.openPatient(MARKER, c.number)), { error: c.error });
+      // The arguments' conversion is all: no window searched, no activation, no key.
+      assert.deepEqual([...new Set(winsim.log().map((e) => e.call))], ['MultiByteToWideChar']);
+    });
+  }
+  // A zero-width space is no white space: it is typed.
+  scene({ foreground: MEDISTAR });
+  assert.deepEqual(await outcome(keys.openPatient(MARKER, '\u200b')), { value: undefined });
+  assert.deepEqual(numbersTyped(), ['\u200b']);
 });
 
 test('modifier keys that are not let go end the call before the first Escape', async (t) => {

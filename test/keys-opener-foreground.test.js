@@ -17,15 +17,17 @@ const VK_RETURN = 0x0d;
 const MEDISTAR = 1;  // Medistar's main window (process 100)
 const DIALOG = 2;    // a dialog of Medistar (process 100, another thread)
 const OTHER = 3;     // another program
-const NAMES = { [DIALOG]: 'DIALOG', [OTHER]: 'OTHER' };
+const OLD_PATIENT = 4;  // the record of the patient Medistar showed before (process 100)
+const NAMES = { [DIALOG]: 'DIALOG', [OTHER]: 'OTHER', [OLD_PATIENT]: 'OLD_PATIENT' };
 
 const TYPED = 'Medistar lost the foreground before the patient number could be typed';
 const CONFIRMED = 'Medistar lost the foreground before the patient number could be confirmed';
 const AS_CONFIRMED = 'Medistar lost the foreground as the patient number was confirmed - '
   + 'check which patient Medistar shows';
+const OTHER_WINDOW = 'Another Medistar window stayed in front after Escape - the patient number was not typed';
 
 // Medistar in front from the start, so that its keys begin at 0.
-function scene(events) {
+function scene(events, { foreground = MEDISTAR } = {}) {
   winsim.reset({
     startTick: 0,
     processes: [
@@ -36,8 +38,9 @@ function scene(events) {
       { id: MEDISTAR, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500, style: WS_THICKFRAME },
       { id: DIALOG, title: 'Patient suchen', processId: 100, threadId: 501, style: 0 },
       { id: OTHER, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
+      { id: OLD_PATIENT, title: 'T1 Alt, Otto - MEDISTAR', processId: 100, threadId: 500, style: WS_THICKFRAME },
     ],
-    foreground: MEDISTAR,
+    foreground,
     events,
   });
 }
@@ -105,8 +108,8 @@ function moments(timing) {
   return out;
 }
 
-async function runCase(options, events, expected) {
-  scene(events);
+async function runCase(options, events, expected, sceneOptions) {
+  scene(events, sceneOptions);
   const result = await outcome(keys.openPatient('Praxis', '40213', options));
   assert.deepEqual({ result, route: route() }, expected);
   const log = winsim.log();
@@ -155,33 +158,27 @@ test('a dialog of Medistar takes the foreground while the number is typed: it ge
         [{ ...m.event, do: 'setForeground', window: DIALOG }], expectation(m, DIALOG)));
     }
   }
-  const toDialog = (from) => KEYS.map(([key], i) => (i < from ? key : `${key}@DIALOG`));
-  const cases = [
-    { when: 'in the pause after the first Escape: the second Escape and the number go to it',
-      at: 200, route: toDialog(1) },
-    { when: 'in the pause after the last Escape: the number goes to it', at: 700, route: toDialog(2) },
-  ];
-  for (const c of cases) {
-    await t.test(`default options, ${c.when}`, () => runCase(undefined,
-      [{ at: c.at, do: 'setForeground', window: DIALOG }], { result: { value: undefined }, route: c.route }));
-  }
 });
 
-test('an empty number: the window that holds the foreground before Enter is the one that must hold it after', async (t) => {
+test('another Medistar window in front at the test before the first digit: no digit, no Enter', async (t) => {
+  // From that test on only the window whose title has the marker may take the number;
+  // up to it any window of Medistar's process takes the Escapes, which are there to
+  // close its dialogs.
   const cases = [
-    { name: 'nothing moves', events: [], result: { value: undefined }, route: ['E', 'E', 'R'] },
-    { name: 'a dialog of Medistar comes up before the test before Enter', events: [{ at: 700, do: 'setForeground', window: DIALOG }],
-      result: { value: undefined }, route: ['E', 'E', 'R@DIALOG'] },
-    { name: 'another program comes up before the test before Enter', events: [{ at: 1100, do: 'setForeground', window: OTHER }],
-      result: { error: CONFIRMED }, route: ['E', 'E'] },
-    { name: 'a dialog of Medistar comes up right after the test before Enter', events: [{ before: 'SendInput', nth: 3, do: 'setForeground', window: DIALOG }],
-      result: { error: AS_CONFIRMED }, route: ['E', 'E', 'R@DIALOG'] },
+    { name: "the old patient's window stays in front through the Escapes", foreground: OLD_PATIENT,
+      result: { error: OTHER_WINDOW }, route: ['E@OLD_PATIENT', 'E@OLD_PATIENT'] },
+    { name: "the old patient's window closes after the second Escape", foreground: OLD_PATIENT,
+      events: [{ at: 700, do: 'destroyWindow', window: OLD_PATIENT }, { at: 700, do: 'setForeground', window: MEDISTAR }],
+      result: { value: undefined }, route: ['E@OLD_PATIENT', 'E@OLD_PATIENT', '4', '0', '2', '1', '3', 'R'] },
+    { name: 'a message box comes up in the pause after the last Escape',
+      events: [{ at: 700, do: 'setForeground', window: DIALOG }],
+      result: { error: OTHER_WINDOW }, route: ['E', 'E'] },
+    { name: 'a message box comes up in the pause after the first Escape and stays',
+      events: [{ at: 200, do: 'setForeground', window: DIALOG }],
+      result: { error: OTHER_WINDOW }, route: ['E', 'E@DIALOG'] },
   ];
   for (const c of cases) {
-    await t.test(c.name, async () => {
-      scene(c.events);
-      assert.deepEqual(await outcome(keys.openPatient('Praxis', '')), c.result);
-      assert.deepEqual(route(), c.route);
-    });
+    await t.test(c.name, () => runCase(undefined, c.events ?? [], { result: c.result, route: c.route },
+      { foreground: c.foreground }));
   }
 });

@@ -26,6 +26,8 @@ const MEDISTAR = 1;   // Medistar's main window (process 100, thread 500)
 const DIALOG = 2;     // a dialog of Medistar (process 100, thread 501)
 const OTHER = 3;      // the program the user works in (process 200, thread 600)
 const MARKER = 'Praxis';
+// A dialog of Medistar in front goes when the first Escape reaches it.
+const CLOSED_BY_ESCAPE = { before: 'SendInput', nth: 2, do: 'setForeground', window: MEDISTAR };
 const NO_FOREGROUND = 'Medistar could not be brought to the foreground. Its window is open but '
   + 'stays deactivated - click it once and try again.';
 const ACCESS_DENIED = ': Windows blocked the keystroke. This happens when Medistar runs with '
@@ -102,8 +104,8 @@ test('the module exports one nameless function, openPatient', async () => {
   scene({ foreground: MEDISTAR });
   const promise = keys.openPatient('', '');
   assert.ok(promise instanceof Promise, 'two empty strings pass the check');
-  assert.equal(await promise, undefined);
-  assert.equal(keyDowns(), 'EER');
+  assert.equal(await failure(promise), 'The patient number is empty - nothing was sent');
+  assert.equal(keyDowns(), '');
 });
 
 test('arguments that are not two strings throw a TypeError and do nothing', () => {
@@ -136,10 +138,11 @@ test('the default sequence, record by record', async () => {
   // Restored only when minimised: this window is not, so IsIconic is all.
   assert.deepEqual(calls('IsIconic', 'ShowWindow').map((e) => e.call), ['IsIconic']);
   assert.deepEqual(calls('SetForegroundWindow').map((e) => e.window), [MEDISTAR]);
-  // Asked once before the key-ups and once more after them.
+  // Asked once before the key-ups and once more after them, and once more right before
+  // each of the eight keys.
   const modifierTable = ['Shift', 'LShift', 'RShift', 'Control', 'LControl', 'RControl',
     'Menu', 'LMenu', 'RMenu', 'LWin', 'RWin'];
-  assert.deepEqual(calls('GetAsyncKeyState').map((e) => KEY_NAMES[e.key]), [...modifierTable, ...modifierTable]);
+  assert.deepEqual(calls('GetAsyncKeyState').map((e) => KEY_NAMES[e.key]), Array(2 + 8).fill(modifierTable).flat());
   assert.deepEqual(calls('SendInput').map(({ count, size, inserted }) => ({ count, size, inserted })),
     [{ count: 4, size: 40, inserted: 4 }, ...Array(2 + 5 + 1).fill({ count: 2, size: 40, inserted: 2 })]);
 
@@ -164,16 +167,22 @@ test('the default sequence, record by record', async () => {
   // them is the activation's wait for its first foreground test.
   assert.deepEqual(sleeps(), [50, 400, 600, 25, 25, 25, 25, 25, 200]);
   const story = winsim.log()
-    .filter((e) => ['Sleep', 'SendInput', 'GetForegroundWindow'].includes(e.call))
-    .map((e) => (e.call === 'Sleep' ? `Sleep ${e.ms}` : e.call === 'SendInput' ? `SendInput ${e.count}` : 'test'));
-  // Every key between two foreground tests, each test after the key's pause.
-  const key = ['test', 'SendInput 2', 'test'];
-  assert.deepEqual(story.slice(story.indexOf('SendInput 4')), [
-    'SendInput 4',
-    ...key, 'Sleep 400', ...key, 'Sleep 600',
-    ...key, 'Sleep 25', ...key, 'Sleep 25', ...key, 'Sleep 25',
+    .filter((e, i, log) => ['Sleep', 'SendInput', 'GetForegroundWindow', 'IsHungAppWindow', 'GetTickCount64'].includes(e.call)
+      || (e.call === 'GetAsyncKeyState' && log[i - 1].call !== 'GetAsyncKeyState'))
+    .map((e) => ({ Sleep: `Sleep ${e.ms}`, SendInput: `SendInput ${e.count}`, GetForegroundWindow: 'foreground',
+      GetAsyncKeyState: 'modifiers', IsHungAppWindow: `hung ${e.window}`, GetTickCount64: 'deadline' })[e.call]);
+  // Every key between two foreground tests, each test after the key's pause. Before the
+  // key, after the foreground: the modifiers, Medistar's window hung (before the first
+  // Escape, the first character and Enter), and last the call's deadline.
+  const key = ['foreground', 'modifiers', 'deadline', 'SendInput 2', 'foreground'];
+  const hungKey = ['foreground', 'modifiers', `hung ${MEDISTAR}`, 'deadline', 'SendInput 2', 'foreground'];
+  // The release of held modifiers: the deadline, a look, the key-ups, a second look.
+  assert.deepEqual(story.slice(story.indexOf('SendInput 4') - 2), [
+    'deadline', 'modifiers', 'SendInput 4', 'modifiers',
+    ...hungKey, 'Sleep 400', ...key, 'Sleep 600',
+    ...hungKey, 'Sleep 25', ...key, 'Sleep 25', ...key, 'Sleep 25',
     ...key, 'Sleep 25', ...key, 'Sleep 25',
-    'Sleep 200', ...key,
+    'Sleep 200', ...hungKey,
   ]);
 });
 
@@ -229,7 +238,6 @@ test('a minimised Medistar window is restored, then 300 ms pass before the activ
 
 test('what gets typed for a patient number', async (t) => {
   const cases = [
-    { name: 'an empty number types nothing and still presses Enter', number: '', units: [] },
     { name: 'a non-ASCII letter is one Unicode press', number: '1ä', units: [0x31, 0xe4] },
     { name: 'a character beyond the BMP goes as its two surrogates', number: '7\u{1F600}', units: [0x37, 0xd83d, 0xde00] },
     // JavaScript hands the string over as UTF-8, in which a lone surrogate has no form.
@@ -433,13 +441,20 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
     { name: 'a change during the last pause still counts', medistar: { foregroundNever: true },
       events: [{ at: start + 4990, do: 'setForeground', window: MEDISTAR }],
       attemptsAt: every(250, 0, 4750), testsAt: every(50, 0, 5000), attached: [600, 500] },
+    // Sleep(50) often wakes a few milliseconds late on Windows.
+    { name: 'a change during the last pause counts also when that pause wakes after the limit',
+      medistar: { foregroundNever: true },
+      events: [{ at: start + 4990, do: 'setForeground', window: MEDISTAR },
+        { before: 'Sleep', nth: 100, do: 'advanceClock', ms: 1 }],
+      attemptsAt: every(250, 0, 4750), testsAt: [...every(50, 0, 4950), 5001], attached: [600, 500] },
+    // The first Escape closes the dialog.
     { name: 'a dialog of Medistar in front is success without any attempt', foreground: DIALOG,
-      attemptsAt: [], testsAt: [0], attached: [] },
+      events: [CLOSED_BY_ESCAPE], attemptsAt: [], testsAt: [0], attached: [] },
     { name: 'the next attempt counts from the end of a slow one', medistar: { foregroundGrantedAfter: 1 },
       events: [{ before: 'SetForegroundWindow', nth: 1, do: 'advanceClock', ms: 120 }],
       attemptsAt: [120, 370], testsAt: [0, ...every(50, 170, 420)], attached: [600, 500] },
     { name: 'the user brings Medistar up between two attempts', medistar: { foregroundNever: true },
-      events: [{ at: start + 320, do: 'setForeground', window: DIALOG }],
+      events: [{ at: start + 320, do: 'setForeground', window: DIALOG }, CLOSED_BY_ESCAPE],
       attemptsAt: [0, 250], testsAt: every(50, 0, 350), attached: [600, 500] },
     { name: 'a window that is gone before the activation is attempted unattached until the limit',
       events: [{ before: 'IsIconic', do: 'destroyWindow', window: MEDISTAR }],
@@ -480,7 +495,9 @@ test('an activation attempt that blocks and returns after the 5000 ms limit fail
   // granted: Medistar is in front at the next test, 50 ms after the attempt returns.
   const cases = [
     { name: 'back in time for a test at the limit', ms: 4950, message: null },
-    { name: 'back 1 ms later', ms: 4951, message: NO_FOREGROUND },
+    { name: 'back before the limit, the test after the pause past it', ms: 4951, message: null },
+    { name: 'back at the limit', ms: 5000, message: null },
+    { name: 'back 1 ms after the limit', ms: 5001, message: NO_FOREGROUND },
     { name: 'back after three minutes', ms: 180000, message: NO_FOREGROUND },
   ];
   for (const c of cases) {

@@ -197,16 +197,22 @@ test('the system is asked about digits only above U+00FF, and a refusal means no
   assert.deepEqual(calls('GetStringTypeW'), []);
 });
 
-test('the title is read again after the search and handed over as it is then', async (t) => {
+test('the title is read again after the search and handed over only when it is still a patient title', async (t) => {
   const cases = [
     { name: 'changed to another patient', event: { do: 'setTitle', window: 1, title: 'T2 Schmidt - MEDISTAR' }, expected: 'T2 Schmidt - MEDISTAR' },
-    { name: 'changed to a title that no longer fits', event: { do: 'setTitle', window: 1, title: 'Medistar' }, expected: 'Medistar' },
+    // The patient closed: the main window's title, which Velmora must not show as a patient.
+    { name: 'retitled to a title that is not a patient\'s', event: { do: 'setTitle', window: 1, title: 'MEDISTAR - Praxis A' },
+      expected: null },
+    { name: 'retitled to a title one code unit too short', event: { do: 'setTitle', window: 1, title: 'T1MEDISTAR' },
+      expected: null },
     { name: 'window closed', event: { do: 'destroyWindow', window: 1 }, expected: null },
     { name: 'title cleared', event: { do: 'setTitle', window: 1, title: '' }, expected: null },
+    { name: 'the second reading fails', failures: [{ call: 'GetWindowTextW', nth: 2, error: 5 }], expected: null },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      scene({ windows: [{ title: PATIENT }], events: [{ before: 'GetWindowTextW', nth: 2, ...c.event }] });
+      scene({ windows: [{ title: PATIENT }], events: c.event ? [{ before: 'GetWindowTextW', nth: 2, ...c.event }] : [],
+        failures: c.failures });
       assert.equal(await probe.getOpenedWindowTitle(), c.expected);
       const reads = calls('GetWindowTextW');
       assert.deepEqual(reads.map((r) => r.size), [256, 256]);

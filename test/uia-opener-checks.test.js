@@ -64,10 +64,15 @@ test('x.concept with higher rights than Velmora is told before anything is done 
     { name: 'both at the same level', xconcept: { integrity: MEDIUM } },
     { name: 'both elevated', xconcept: { integrity: HIGH }, velmora: { integrity: HIGH } },
     { name: 'Velmora elevated, x.concept not', xconcept: { integrity: MEDIUM }, velmora: { integrity: HIGH } },
+    // Velmora's own level unread counts as a program's started normally.
+    { name: "Velmora's own token cannot be queried", xconcept: { integrity: HIGH, tokenDenied: false },
+      velmora: { tokenQueryError: 5 }, error: HIGHER_RIGHTS },
+    { name: "Velmora's own token may not be opened", xconcept: { integrity: HIGH, tokenDenied: false },
+      velmora: { tokenDenied: true }, error: HIGHER_RIGHTS },
+    { name: "Velmora's own token cannot be queried, x.concept at the medium level",
+      xconcept: { integrity: MEDIUM }, velmora: { tokenQueryError: 5 } },
     // A check that cannot be made does not stop the call.
     { name: "x.concept's process is gone from the list", xconcept: null },
-    { name: "Velmora's own token cannot be queried", xconcept: { integrity: HIGH, tokenDenied: false },
-      velmora: { tokenQueryError: 5 } },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {

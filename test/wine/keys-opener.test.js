@@ -72,6 +72,18 @@ const cases = [
     },
   },
   {
+    // The number is for the marker's window only: Escapes that do not close the old
+    // patient's record leave it in front, and it gets no digit and no Enter.
+    name: "an old patient's window of Medistar in front, which the Escapes do not close",
+    medistar: [{ title: PRACTICE_TITLE, kind: 'sizing' }, { title: 'T1 Patient 11111 - MEDISTAR', kind: 'sizing' }],
+    expected: {
+      host: { rejected: 'Another Medistar window stayed in front after Escape - the patient number was not typed',
+        title: 'T1 Patient 11111 - MEDISTAR' },
+      medistar: ['activated', 'activated', 'escape', 'escape', 'escape'],
+      lookAlike: [],
+    },
+  },
+  {
     name: 'no Medistar window with the marker',
     medistar: [{ title: 'M42 Praxis Nordstadt - MEDISTAR', kind: 'sizing' }],
     lookAlike: [{ title: PRACTICE_TITLE, kind: 'sizing' }],

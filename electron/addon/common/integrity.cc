@@ -54,7 +54,9 @@ bool RunsWithHigherRights(DWORD processId) {
   // An elevated program's token is closed to a program that is not elevated.
   if (other.denied) return true;
   if (!other.read) return false;
-  // A pseudo handle, which is not closed.
+  // A pseudo handle, which is not closed. Unread, this program counts as one started
+  // normally: an elevated Medistar is then still told, where taking it for equal would
+  // let Windows drop every key without a word.
   const IntegrityReading own = ReadIntegrity(GetCurrentProcess());
-  return own.read && other.level > own.level;
+  return other.level > (own.read ? own.level : SECURITY_MANDATORY_MEDIUM_RID);
 }

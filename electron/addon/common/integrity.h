@@ -5,6 +5,8 @@
 #include "platform/windows_api.h"
 
 // True when the process's integrity level is above the current process's, or when the
-// process or its token may not be opened for lack of rights. Any other failure, of
-// either process, reads as false. Every handle opened is closed again.
+// process or its token may not be opened for lack of rights. The current process's level
+// that cannot be read counts as medium (a program started normally); the other
+// process's that cannot be read for another reason reads as false. Every handle opened
+// is closed again.
 bool RunsWithHigherRights(DWORD processId);

@@ -16,6 +16,13 @@ constexpr WORD kModifierKeys[] = {
 
 }  // namespace
 
+bool AnyModifierDown() {
+  for (WORD key : kModifierKeys) {
+    if (GetAsyncKeyState(key) < 0) return true;
+  }
+  return false;
+}
+
 bool ReleaseHeldModifiers() {
   std::vector<INPUT> keyUps;
   for (WORD key : kModifierKeys) {
@@ -25,8 +32,5 @@ bool ReleaseHeldModifiers() {
   const UINT count = static_cast<UINT>(keyUps.size());
   if (SendInput(count, keyUps.data(), sizeof(INPUT)) != count) return false;
   // Asked again: a key the user keeps pressed is down again at once.
-  for (WORD key : kModifierKeys) {
-    if (GetAsyncKeyState(key) < 0) return false;
-  }
-  return true;
+  return !AnyModifierDown();
 }

@@ -34,3 +34,23 @@ bool ContainsControlCharacter(const WideString& text) {
   }
   return false;
 }
+
+bool IsWhiteSpace(WCHAR unit) {
+  return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 ||
+         unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 ||
+         unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+}
+
+const char* PatientNumberRefusal(const WideString& patientNumber) {
+  // A card reader's or scanner's line end typed as a key is Enter, which then opens a
+  // patient before the number is complete.
+  if (ContainsControlCharacter(patientNumber)) {
+    return "The patient number contains a control character - nothing was sent";
+  }
+  // A Velmora patient without a number in the other program: whatever Enter does in the
+  // program's start state, no patient was asked for.
+  for (WCHAR unit : patientNumber) {
+    if (!IsWhiteSpace(unit)) return nullptr;
+  }
+  return "The patient number is empty - nothing was sent";
+}

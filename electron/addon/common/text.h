@@ -19,3 +19,12 @@ std::optional<std::string> WideToUtf8(const WideString& wide);
 // Whether the text holds a C0 control character (U+0000 to U+001F) or U+007F: typed as
 // keys, a carriage return is Enter and a tab moves the focus.
 bool ContainsControlCharacter(const WideString& text);
+
+// Unicode's White_Space characters: what a field's read-back trims at either end, and
+// what a patient number may not consist of alone.
+bool IsWhiteSpace(WCHAR unit);
+
+// Why a patient number may not be typed, or null when it may: a control character
+// first (it would act as a key), then a number that is empty or white space only, which
+// asks for no patient. Both openers refuse these before anything is done.
+const char* PatientNumberRefusal(const WideString& patientNumber);

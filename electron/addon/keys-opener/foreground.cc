@@ -91,17 +91,18 @@ bool ForceForeground(HWND window, DWORD processId) {
   const ULONGLONG deadline = GetTickCount64() + kForceForegroundLimitMs;
   ULONGLONG nextAttempt = 0;
   for (;;) {
-    // Tested before the deadline, so that a change during the last pause still counts.
-    const bool inFront = ForegroundBelongsTo(processId);
+    // Tested before the deadline, so that a change during the last pause still counts,
+    // also when that pause woke a few milliseconds late.
+    if (ForegroundBelongsTo(processId)) return true;
     const ULONGLONG now = GetTickCount64();
-    // An attempt into a program that stopped answering can return minutes later: by then
-    // the user may be on to another patient, whatever the foreground shows.
-    if (now > deadline) return false;
-    if (inFront) return true;
     if (now >= deadline) return false;
     if (now >= nextAttempt) {
       AttemptActivation(window);
-      nextAttempt = GetTickCount64() + kAttemptIntervalMs;
+      const ULONGLONG returned = GetTickCount64();
+      // An attempt into a program that stopped answering can return minutes later: by
+      // then the user may be on to another patient, whatever the foreground shows.
+      if (returned > deadline) return false;
+      nextAttempt = returned + kAttemptIntervalMs;
     }
     Sleep(kPollIntervalMs);
   }

@@ -9,7 +9,8 @@ bool ForegroundBelongsTo(DWORD processId);
 constexpr ULONGLONG kForceForegroundLimitMs = 5000;
 
 // Tries to activate the window until any window of its process is in the foreground
-// (true) or kForceForegroundLimitMs have passed (false), also when an attempt returns
-// after that time, whatever it then finds. Leaves no thread attachment and
-// the foreground lock timeout as it found it.
+// (true) or kForceForegroundLimitMs have passed (false). The test after the last pause
+// counts even when the pause ended past the limit; an attempt that returns past it fails,
+// whatever it then finds. Leaves no thread attachment and the foreground lock timeout as
+// it found it.
 bool ForceForeground(HWND window, DWORD processId);

@@ -22,11 +22,13 @@ export interface KeysOpenOptions {
  * `windowTitleMarker` (A to Z compared without regard to case) to the foreground, presses
  * Escape, types `patientNumber` and presses Enter.
  *
- * Calls run one at a time in the order they were made. Each key is sent only while
- * Medistar holds the foreground, tested right before and right after it; the first test
- * that fails ends the call without Enter. Resolves once Enter has gone out and Medistar
- * still held the foreground; rejects with an `Error` whose message tells the user which
- * step failed.
+ * Calls run one at a time in the order they were made. A number that is empty or white
+ * space only is refused before anything is done. Each key is sent only while Medistar
+ * holds the foreground (from the number on, the marker's window itself), no Shift, Ctrl,
+ * Alt or Windows key is down and Medistar is not reported hung, tested right before it,
+ * and the foreground is tested again right after it; the first test that fails ends the
+ * call without Enter. Resolves once Enter has gone out and the marker's window still held
+ * the foreground; rejects with an `Error` whose message tells the user which step failed.
  *
  * @throws {TypeError} when `windowTitleMarker` or `patientNumber` is not a string.
  */

@@ -93,11 +93,10 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   if (!patientNumber) {
     return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
   }
-  // A card reader's or scanner's line end typed as a key is Enter in Medistar, which then
-  // opens a patient before the number is complete.
-  if (ContainsControlCharacter(*patientNumber)) {
-    return QueueJob(env, new RefusedJob(env, "The patient number contains a control character - "
-                                             "nothing was sent"));
+  // A control character, or a number that asks for no patient: not even Medistar's
+  // window is looked for.
+  if (const char* refusal = PatientNumberRefusal(*patientNumber)) {
+    return QueueJob(env, new RefusedJob(env, refusal));
   }
   // In line: two calls that overlap would otherwise mix their keystrokes in the one
   // input stream and their save and restore of the foreground lock timeout.

@@ -14,7 +14,10 @@ constexpr DWORD kBeforeEnterMs = 200;
 
 // The user asked for this patient long ago (Medistar or the call ahead of this one hung):
 // by now another patient may be on the screen and in the user's mind.
-constexpr char kStale[] = "Medistar did not respond in time - the patient number was not typed";
+constexpr char kStaleBeforeTyping[] =
+    "Medistar did not respond in time - the patient number was not typed";
+constexpr char kStaleWhileTyping[] =
+    "Medistar did not respond in time - the patient number was typed but not confirmed";
 constexpr char kLostBeforeTyping[] =
     "Medistar lost the foreground before the patient number could be typed";
 constexpr char kLostBeforeConfirming[] =
@@ -22,52 +25,81 @@ constexpr char kLostBeforeConfirming[] =
 constexpr char kLostAsConfirmed[] =
     "Medistar lost the foreground as the patient number was confirmed - check which patient "
     "Medistar shows";
+constexpr char kOtherMedistarWindow[] =
+    "Another Medistar window stayed in front after Escape - the patient number was not typed";
+constexpr char kModifierBeforeTyping[] =
+    "A Ctrl, Alt, Shift or Windows key was pressed during the call - the patient number was "
+    "not typed";
+constexpr char kModifierWhileTyping[] =
+    "A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - the "
+    "number was not confirmed";
+constexpr char kHungBeforeTyping[] = "Medistar is not responding - no patient number was typed";
+constexpr char kHungWhileTyping[] =
+    "Medistar stopped responding while the patient number was typed - the number was not "
+    "confirmed";
 
 bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
 
-// Where the call's keys may go. Up to the number, any window of Medistar's process: its
-// own dialogs are Medistar, and the Escapes are there to close them. From the test before
-// the number on, only the window that held the foreground at that test: a Medistar
-// dialog that pops up while the number is typed must not take the rest of it, nor Enter.
-class KeyTarget {
- public:
-  explicit KeyTarget(DWORD processId) : processId_(processId) {}
-
-  // The window in front at the next test that finds Medistar is the only one from then on.
-  void KeepNextWindow() { keepNext_ = true; }
-
-  bool InForeground() {
-    const HWND foreground = GetForegroundWindow();
-    if (!foreground) return false;
-    DWORD process = 0;
-    GetWindowThreadProcessId(foreground, &process);
-    if (process != processId_) return false;
-    if (keepNext_) {
-      window_ = foreground;
-      keepNext_ = false;
-    }
-    return window_ == nullptr || foreground == window_;
-  }
-
- private:
-  const DWORD processId_;
-  HWND window_ = nullptr;
-  bool keepNext_ = false;
+// Which key of the sequence is due: what the tests around it hold it to, and how a
+// failed test is told, follow from it.
+enum class Stage {
+  Escape,     // any window of Medistar's process may take it: the Escapes close its dialogs
+  FirstUnit,  // from here on only the marker's window, which the number is for
+  LaterUnit,  // a code unit has gone in: the number sits in Medistar, unconfirmed
+  Enter,
 };
 
-// One key, sent only while the call is not stale and the target holds the foreground
-// right before it; tested again right after it, so that a key that may have gone to
-// another window is the last one sent. "" when the key went in and the target still
-// holds the foreground.
+// Where the foreground is, seen from the call.
+enum class Front { MarkerWindow, OtherMedistarWindow, Elsewhere };
+
+Front ReadFront(HWND markerWindow, DWORD processId) {
+  const HWND foreground = GetForegroundWindow();
+  if (!foreground) return Front::Elsewhere;
+  DWORD process = 0;
+  GetWindowThreadProcessId(foreground, &process);
+  if (process != processId) return Front::Elsewhere;
+  return foreground == markerWindow ? Front::MarkerWindow : Front::OtherMedistarWindow;
+}
+
+// The marker's window, and the process it belongs to.
+struct KeyTarget {
+  HWND window;
+  DWORD processId;
+};
+
+// One key, sent only when the tests right before it pass: the foreground, no modifier
+// down, Medistar not hung (where asked), and last, after every call that could take its
+// time, the call's deadline. Tested again right after it, so that a key that may have
+// gone to another window is the last one sent. "" when the key went in and the target
+// still holds the foreground.
 template <typename Press>
-std::string PressInForeground(KeyTarget& target, ULONGLONG deadline, const Press& press,
-                              const char* step, const char* lostBefore,
-                              const char* lostAfter) {
-  if (IsStale(deadline)) return kStale;
-  if (!target.InForeground()) return lostBefore;
+std::string PressInForeground(const KeyTarget& target, Stage stage, bool testHung,
+                              ULONGLONG deadline, const Press& press, const char* step) {
+  const bool typing = stage == Stage::LaterUnit || stage == Stage::Enter;
+  const bool markerWindowOnly = stage != Stage::Escape;
+  const Front before = ReadFront(target.window, target.processId);
+  if (before == Front::Elsewhere || (markerWindowOnly && before != Front::MarkerWindow)) {
+    if (stage == Stage::FirstUnit && before == Front::OtherMedistarWindow) {
+      return kOtherMedistarWindow;
+    }
+    return typing ? kLostBeforeConfirming : kLostBeforeTyping;
+  }
+  // Held modifiers were let go after the activation; one the user presses since would
+  // turn this key into a shortcut.
+  if (AnyModifierDown()) return typing ? kModifierWhileTyping : kModifierBeforeTyping;
+  // Keys sent to a window that does not answer wait in its queue and act whenever it
+  // recovers, long after the call has ended.
+  if (testHung && IsHungAppWindow(target.window)) {
+    return typing ? kHungWhileTyping : kHungBeforeTyping;
+  }
+  if (IsStale(deadline)) return typing ? kStaleWhileTyping : kStaleBeforeTyping;
   const KeystrokeResult sent = press();
   if (!sent.succeeded) return KeystrokeFailureText(step, sent.error);
-  if (!target.InForeground()) return lostAfter;
+  const Front after = ReadFront(target.window, target.processId);
+  if (after == Front::Elsewhere || (markerWindowOnly && after != Front::MarkerWindow)) {
+    if (stage == Stage::Enter) return kLostAsConfirmed;
+    return stage == Stage::Escape ? kLostBeforeTyping : kLostBeforeConfirming;
+  }
   return std::string();
 }
 
@@ -83,7 +115,7 @@ ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumber
 std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
                                 const KeysOpenOptions& options, ULONGLONG deadline) {
   // Its turn came too late.
-  if (IsStale(deadline)) return kStale;
+  if (IsStale(deadline)) return kStaleBeforeTyping;
   const HWND window = FindMedistarWindow(TitleContainsMarker(marker));
   if (!window) {
     // The message matters more than the marker in it: one that cannot be converted is
@@ -111,36 +143,38 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
   }
   // A restore into a Medistar that stopped answering can return minutes later: bringing
   // it to the front then would take the user away from whatever they are doing now.
-  if (IsStale(deadline)) return kStale;
+  if (IsStale(deadline)) return kStaleBeforeTyping;
   if (!ForceForeground(window, processId)) {
     return "Medistar could not be brought to the foreground. Its window is open but stays "
            "deactivated - click it once and try again.";
   }
+  // The release sends keys too, and the activation may have taken its time.
+  if (IsStale(deadline)) return kStaleBeforeTyping;
   if (!ReleaseHeldModifiers()) {
     return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
   }
 
-  KeyTarget target(processId);
+  const KeyTarget target{window, processId};
   for (int32_t press = 1; press <= options.escapeCount; ++press) {
     const std::string failed = PressInForeground(
-        target, deadline, [] { return SendKeyPress(VK_ESCAPE); }, "Sending the Escape key",
-        kLostBeforeTyping, kLostBeforeTyping);
+        target, Stage::Escape, press == 1, deadline, [] { return SendKeyPress(VK_ESCAPE); },
+        "Sending the Escape key");
     if (!failed.empty()) return failed;
     Sleep(static_cast<DWORD>(press < options.escapeCount ? options.escapeDelayMs
                                                          : options.afterEscapeDelayMs));
   }
-  target.KeepNextWindow();
-  const char* lostBefore = kLostBeforeTyping;
+  // The entry refuses an empty number, so the first code unit's tests are always made.
+  Stage stage = Stage::FirstUnit;
   for (WCHAR unit : patientNumber) {
     const std::string failed = PressInForeground(
-        target, deadline, [unit] { return SendUnicodeUnit(unit); }, "Typing the patient number",
-        lostBefore, kLostBeforeConfirming);
+        target, stage, stage == Stage::FirstUnit, deadline,
+        [unit] { return SendUnicodeUnit(unit); }, "Typing the patient number");
     if (!failed.empty()) return failed;
-    lostBefore = kLostBeforeConfirming;
+    stage = Stage::LaterUnit;
     if (options.interKeyDelayMs != 0) Sleep(static_cast<DWORD>(options.interKeyDelayMs));
   }
   Sleep(kBeforeEnterMs);
   return PressInForeground(
-      target, deadline, [] { return SendKeyPress(VK_RETURN); }, "Sending the Enter key",
-      kLostBeforeConfirming, kLostAsConfirmed);
+      target, Stage::Enter, true, deadline, [] { return SendKeyPress(VK_RETURN); },
+      "Sending the Enter key");
 }

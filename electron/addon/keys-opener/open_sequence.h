@@ -22,6 +22,7 @@ ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumber
 
 // "" when Enter went out; otherwise the message of the first step that failed. Keys
 // already sent stay sent. Past the deadline (a GetTickCount64 value) the call is stale:
-// nothing is begun and no further key is sent.
+// nothing is begun and no further key is sent. The patient number is one that
+// PatientNumberRefusal lets through (not empty).
 std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
                                 const KeysOpenOptions& options, ULONGLONG deadline);

@@ -29,8 +29,11 @@ bool IsPatientWindowTitle(const WideString& title) {
 std::string ReadPatientWindowTitle() {
   HWND window = FindMedistarWindow(IsPatientWindowTitle);
   if (window == nullptr) return std::string();
-  // The title is read again and handed over as it is now, without another test: the
-  // caller wants what Medistar shows at this moment.
+  // The title is read again, as it is now: the caller wants what Medistar shows at this
+  // moment. Velmora shows it to the staff as the open patient, so the second reading must
+  // be a patient's title too; one that is not (retitled, closed, unreadable) is null.
+  const WideString title = ReadWindowTitle(window);
+  if (!IsPatientWindowTitle(title)) return std::string();
   // A title that cannot be converted is no title: null, never a wrong text.
-  return WideToUtf8(ReadWindowTitle(window)).value_or("");
+  return WideToUtf8(title).value_or("");
 }

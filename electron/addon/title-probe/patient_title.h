@@ -10,5 +10,5 @@
 bool IsPatientWindowTitle(const WideString& title);
 
 // The title of the Medistar patient window in UTF-8, read once more after the search;
-// "" when there is no such window or its title reads back empty.
+// "" when there is no such window or the second reading is no patient window title.
 std::string ReadPatientWindowTitle();

@@ -176,18 +176,11 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   return stillInField() ? WriteOutcome::Written : lostOutcome();
 }
 
-bool IsSpace(WCHAR c) {
-  // Unicode's White_Space characters.
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 WideString Trimmed(const WCHAR* text, size_t length) {
   size_t begin = 0;
   size_t end = length;
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
+  while (begin < end && IsWhiteSpace(text[begin])) ++begin;
+  while (end > begin && IsWhiteSpace(text[end - 1])) --end;
   return WideString(text + begin, end - begin);
 }
 

@@ -18,8 +18,10 @@
 // Events: "ready" once every window exists; "activated" when one of its windows becomes
 // the active window; "restored" when a minimised window is restored; "escape", "enter"
 // and "char <character>" for the keys that arrive; "patient <number>" when Enter after
-// typed characters has opened the patient window "T1 Patient <number> - MEDISTAR".
-// Escape clears what was typed.
+// typed characters has opened the patient window "T1 Patient <number> - MEDISTAR";
+// "closed" when Escape has closed such a window. Escape clears what was typed and, in a
+// patient window that Enter opened, closes it and brings the first window back to the
+// front, as Medistar's Escape leads back from a patient's record to its start state.
 //
 // Key times: a first line "frequency <QueryPerformanceFrequency>", then for each key event
 // above a line "<QueryPerformanceCounter> <event>", taken as the key's message is handled.
@@ -38,6 +40,8 @@ HANDLE g_keyTimes = INVALID_HANDLE_VALUE;
 std::wstring g_foregroundWhen;
 std::wstring g_typed;
 std::set<HWND> g_minimized;
+std::set<HWND> g_patientWindows;  // opened by Enter
+HWND g_first = nullptr;           // the first window of the scene
 
 std::wstring FromUtf8(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -100,12 +104,19 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (wParam == VK_ESCAPE) {
         RecordKey("escape");
         g_typed.clear();
+        if (g_patientWindows.erase(window) != 0) {
+          // The first window first, so that the foreground never leaves the program.
+          if (g_first != nullptr) SetForegroundWindow(g_first);
+          DestroyWindow(window);
+          Record("closed");
+        }
       } else if (wParam == VK_RETURN) {
         RecordKey("enter");
         if (!g_typed.empty()) {
           const std::wstring number = g_typed;
           g_typed.clear();
-          OpenWindow(L"T1 Patient " + number + L" - MEDISTAR", true);
+          HWND patient = OpenWindow(L"T1 Patient " + number + L" - MEDISTAR", true);
+          if (patient != nullptr) g_patientWindows.insert(patient);
           Record("patient " + ToUtf8(number));
         }
       }
@@ -224,6 +235,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
   }
   if (first == nullptr) return 4;
+  g_first = first;
   SetTimer(first, kLifetimeTimer, lifetimeMs, nullptr);
   if (!g_foregroundWhen.empty()) SetTimer(first, kForegroundTimer, 20, nullptr);
   Record("ready");

@@ -4,13 +4,17 @@
 //   reset({ startTick, processes: [{ id, image, canOpen, canQuery, ... }],
 //           windows: [{ id, title, style, processId, threadId, visible, minimized,
 //                       parent (a child window's parent), topmost,
+//                       notRespondingFor: ms,   // its thread stopped retrieving messages
+//                                               // that long before the scene's start
 //                       rect: { left, top, right, bottom } }],   // in z-order, top first
 //           failures: [{ call, nth, error, result }],
 //           hangs: [{ call, nth, ms }],                      // see HangRule in desktop.h
 //           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action;
 //                                                     // with `after` it comes that much later
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
-//            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value }
+//            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value },
+//            { do: 'stopResponding' | 'respondAgain', window }   // its thread stops (or
+//                      // resumes) retrieving messages; IsHungAppWindow tells 5 s later
 //            and those of the other parts (control_extensions.cc)
 //   log()        -> [{ call, t, thread, ...arguments and results }]
 //   accounting() -> { openProcessHandles, ... }
@@ -67,6 +71,19 @@ Action WindowAction(const std::string& kind, const Napi::Object& event) {
       if (Window* w = d.FindWindowById(id)) w->destroyed = true;
     };
   }
+  if (kind == "stopResponding") {
+    return [id](Desktop& d) {
+      // A thread that already stopped keeps the moment it stopped.
+      if (Window* w = d.FindWindowById(id)) {
+        d.threadsNotResponding.emplace(w->threadId, static_cast<int64_t>(d.now));
+      }
+    };
+  }
+  if (kind == "respondAgain") {
+    return [id](Desktop& d) {
+      if (Window* w = d.FindWindowById(id)) d.threadsNotResponding.erase(w->threadId);
+    };
+  }
   if (kind == "setMinimized") {
     const bool value = Flag(event, "value", true);
     return [id, value](Desktop& d) {
@@ -110,6 +127,10 @@ void ReadWindowsScene(const Napi::Object& scene, Desktop& desktop) {
       w.top = static_cast<LONG>(Int(r, "top", 0));
       w.right = static_cast<LONG>(Int(r, "right", 0));
       w.bottom = static_cast<LONG>(Int(r, "bottom", 0));
+    }
+    if (o.Get("notRespondingFor").IsNumber()) {
+      desktop.threadsNotResponding[w.threadId] =
+          static_cast<int64_t>(desktop.now) - Int(o, "notRespondingFor", 0);
     }
     desktop.windows.push_back(w);
   });

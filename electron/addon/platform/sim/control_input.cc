@@ -21,7 +21,8 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
   }
   for (auto [name, keys] : {std::pair{"keysDown", &desktop.keysDown},
                             std::pair{"keysPressedEarlier", &desktop.keysPressedEarlier},
-                            std::pair{"keysHeldByUser", &desktop.keysHeldByUser}}) {
+                            std::pair{"keysHeldByUser", &desktop.keysHeldByUser},
+                            std::pair{"keysRepeatedByUser", &desktop.keysRepeatedByUser}}) {
     Napi::Value list = scene.Get(name);
     if (!list.IsArray()) continue;
     Napi::Array array = list.As<Napi::Array>();
@@ -31,6 +32,7 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
     }
   }
   desktop.keysDown.insert(desktop.keysHeldByUser.begin(), desktop.keysHeldByUser.end());
+  desktop.keysDown.insert(desktop.keysRepeatedByUser.begin(), desktop.keysRepeatedByUser.end());
   Napi::Value cursor = scene.Get("cursor");
   if (cursor.IsObject()) {
     const Napi::Object c = cursor.As<Napi::Object>();
@@ -62,6 +64,24 @@ Action InputAction(const std::string& kind, const Napi::Object& event) {
     // The user moves the mouse; in physical pixels.
     const POINT to{static_cast<LONG>(Int(event, "x", 0)), static_cast<LONG>(Int(event, "y", 0))};
     return [to](Desktop& d) { d.cursor = to; };
+  }
+  if (kind == "pressKey") {
+    // The user presses a key and, unless repeat is false, keeps it pressed.
+    const int key = static_cast<int>(Int(event, "key", 0));
+    const bool repeat = Flag(event, "repeat", true);
+    return [key, repeat](Desktop& d) {
+      d.keysDown.insert(key);
+      d.keysPressedEarlier.insert(key);
+      if (repeat) d.keysRepeatedByUser.insert(key);
+    };
+  }
+  if (kind == "releaseKey") {
+    const int key = static_cast<int>(Int(event, "key", 0));
+    return [key](Desktop& d) {
+      d.keysDown.erase(key);
+      d.keysRepeatedByUser.erase(key);
+      d.keysHeldByUser.erase(key);
+    };
   }
   if (kind == "setForeground") {
     const uintptr_t id = static_cast<uintptr_t>(Int(event, "window", 0));

@@ -3,6 +3,8 @@
 //   scene: { foreground: windowId (absent or 0: none), foregroundLockTimeout: 200000,
 //            keysDown: [0xA1, ...],
 //            keysHeldByUser: [0xA2, ...],   // down, and down again after any key-up
+//            keysRepeatedByUser: [0xA2, ...],  // down, and down again kKeyRepeatMs after
+//                                              // an injected key-up (the keyboard repeats)
 //            cursor: { x, y },      // in physical pixels
 //            inputRealDelayMs: 0,   // real pause after each SendInput, see desktop.h
 //            displayScale: 100,     // percent; an unaware thread's points are scaled by it
@@ -15,6 +17,10 @@
 //                 the unaware one they started with) }
 //   events: { do: 'setForeground', window: id (0: none) }   // the user switches programs
 //           { do: 'moveCursor', x, y }   // the user moves the mouse; in physical pixels
+//           { do: 'pressKey', key, repeat: true }  // the user presses a key and keeps it
+//                                 // pressed: down again kKeyRepeatMs after an injected
+//                                 // key-up (repeat false: a single press)
+//           { do: 'releaseKey', key }              // the user lets go of it
 #pragma once
 
 #include <napi.h>

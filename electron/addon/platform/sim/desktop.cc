@@ -30,6 +30,7 @@ void Desktop::Reset(ULONGLONG startTick) {
   now = startTick;
   windows.clear();
   processes.clear();
+  threadsNotResponding.clear();
   log.clear();
   callCounts.clear();
   failures.clear();
@@ -51,6 +52,7 @@ void Desktop::Reset(ULONGLONG startTick) {
   keysDown.clear();
   keysPressedEarlier.clear();
   keysHeldByUser.clear();
+  keysRepeatedByUser.clear();
   cursor = POINT{0, 0};
   inputRealDelayMs = 0;
   inputListeners.clear();

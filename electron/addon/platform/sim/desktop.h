@@ -87,6 +87,14 @@ struct Window {
   LONG left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A key that the user keeps pressed comes again after this much time (the keyboard's
+// fastest repeat rate is about 30 per second).
+constexpr ULONGLONG kKeyRepeatMs = 30;
+
+// Windows takes a window for hung when its thread has not retrieved messages for this
+// long.
+constexpr ULONGLONG kHungAppTimeoutMs = 5000;
+
 // The mandatory integrity level of a medium process, an ordinary user's program.
 constexpr DWORD kMediumIntegrity = 0x2000;
 
@@ -165,6 +173,12 @@ class WINSIM_EXPORT Desktop {
   ULONGLONG now = 0;
   std::vector<Window> windows;  // in enumeration order, which is the z-order, top first
   std::map<DWORD, Process> processes;
+  // Threads that stopped retrieving their messages, with the virtual tick count (which
+  // may lie before the scene's start) when they last did (windows.cc).
+  std::map<DWORD, int64_t> threadsNotResponding;
+  // Whether Windows reports the window hung now: its thread has not retrieved messages
+  // for kHungAppTimeoutMs.
+  bool IsHung(const Window& window) const;
 
   std::vector<LogEntry> log;
   std::map<std::string, int64_t> callCounts;
@@ -212,6 +226,9 @@ class WINSIM_EXPORT Desktop {
   std::set<int> keysDown;                      // virtual-key codes held down
   std::set<int> keysPressedEarlier;            // up now, but pressed since the last query
   std::set<int> keysHeldByUser;                // read as down again after any key-up
+  // Keys the user presses during the scene and keeps pressed: an injected key-up lets go
+  // of one only until the keyboard repeats it, kKeyRepeatMs later.
+  std::set<int> keysRepeatedByUser;
   POINT cursor{0, 0};
   // Real milliseconds SendInput waits after delivering, without the lock, so that the
   // input of two threads can interleave as it would on a live desktop.

@@ -101,6 +101,16 @@ void Deliver(winsim::Desktop& desktop, const INPUT& input) {
     }
     // A key the user keeps pressed is down again at once: the keyboard repeats it.
     for (int held : desktop.keysHeldByUser) desktop.keysDown.insert(held);
+    // One the user pressed during the call comes back with the keyboard's next repeat.
+    for (int repeated : desktop.keysRepeatedByUser) {
+      if (desktop.keysDown.count(repeated)) continue;
+      winsim::Trigger repeat;
+      repeat.at = desktop.now + winsim::kKeyRepeatMs;
+      repeat.action = [repeated](winsim::Desktop& d) {
+        if (d.keysRepeatedByUser.count(repeated)) d.keysDown.insert(repeated);
+      };
+      desktop.triggers.push_back(repeat);
+    }
   }
   // A listener may register another; index so that the vector may grow meanwhile.
   for (size_t i = 0; i < desktop.inputListeners.size(); ++i) {

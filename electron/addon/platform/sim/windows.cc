@@ -1,5 +1,5 @@
-// Windows: enumeration of the top-level ones, style, title, owner, show state, and which
-// window lies at a point.
+// Windows: enumeration of the top-level ones, style, title, owner, show state, which
+// window lies at a point, and whether a window's thread has stopped responding.
 #include <algorithm>
 #include <vector>
 
@@ -20,6 +20,16 @@ winsim::Window* WindowOrError(Call& call, HWND window) {
 }
 
 }  // namespace
+
+namespace winsim {
+
+bool Desktop::IsHung(const Window& window) const {
+  auto it = threadsNotResponding.find(window.threadId);
+  return it != threadsNotResponding.end() &&
+         static_cast<int64_t>(now) - it->second >= static_cast<int64_t>(kHungAppTimeoutMs);
+}
+
+}  // namespace winsim
 
 BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM param) {
   Call call("EnumWindows", {});
@@ -124,4 +134,15 @@ HWND WINAPI GetAncestor(HWND window, UINT flags) {
   const uintptr_t id = root ? root->id : 0;
   call.Result("ancestor", static_cast<uint64_t>(id));
   return ToHwnd(id);
+}
+
+BOOL WINAPI IsHungAppWindow(HWND window) {
+  Call call("IsHungAppWindow", {{"window", FromHwnd(window)}});
+  if (call.Fail()) return FALSE;
+  // A window that does not exist is not hung; a thread that stopped answering only
+  // moments ago is not either, until the system's timeout has passed.
+  const winsim::Window* w = call.desktop().FindWindow(window);
+  const bool hung = w && call.desktop().IsHung(*w);
+  call.Result("hung", hung);
+  return hung ? TRUE : FALSE;
 }

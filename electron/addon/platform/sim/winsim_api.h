@@ -130,6 +130,10 @@ WINSIM_EXPORT DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD process
 WINSIM_EXPORT BOOL WINAPI IsIconic(HWND window);
 WINSIM_EXPORT BOOL WINAPI IsWindowVisible(HWND window);
 WINSIM_EXPORT BOOL WINAPI ShowWindow(HWND window, int command);
+// TRUE when the window's thread has not retrieved its messages for 5 seconds (a thread
+// that stopped answering less long ago is not hung yet); FALSE for a window that does
+// not exist.
+WINSIM_EXPORT BOOL WINAPI IsHungAppWindow(HWND window);
 // The deepest visible window at a screen point, in z-order; null where there is none.
 WINSIM_EXPORT HWND WINAPI WindowFromPoint(POINT point);
 // GA_ROOT only: the top-level window that window belongs to (itself if it is one). Null
