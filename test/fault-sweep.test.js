@@ -167,6 +167,10 @@ const UIA_OPENER = {
     'Clicking the search button failed',
     'Confirm button (AutomationId 1) not found',
     'Clicking the confirm button failed',
+    "x.concept's window could not be identified - no key or click was sent",
+    'x.concept is not responding - nothing was searched',
+    'A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - nothing was searched',
+    'The Windows session is locked or shows a security prompt - nothing was sent',
   ].map((error) => ({ error })),
   effect: opened,
   mayResolve: {
@@ -199,6 +203,11 @@ const UIA_OPENER = {
     OpenProcessToken: 'the rights check that cannot be made does not stop the run',
     GetTokenInformation: 'the rights check that cannot be made does not stop the run',
     IsValidSid: 'the rights check that cannot be made does not stop the run',
+    GetThreadDesktop: 'the desktop check that cannot be made does not stop the run',
+    GetUserObjectInformationW: 'the desktop check that cannot be made does not stop the run',
+    CloseDesktop: 'its result is not examined',
+    IsHungAppWindow: 'a window whose state cannot be asked for counts as responding',
+    GetAncestor: "the dialog's top-level window is needed by the mouse way only, which clicks nothing without it",
     CloseHandle: 'its result is not examined',
   },
 };
@@ -224,9 +233,9 @@ const scenarios = [
   { name: 'uia-opener: the number typed, the confirm button clicked with the mouse', module: UIA_OPENER,
     succeeds: { value: undefined },
     scene: () => uiaScene({ typed: true }), call: () => uia.openPatient('x.concept', '12345') },
-  // The old number in the field is selected and deleted.
-  { name: 'uia-opener: an empty number typed', module: UIA_OPENER, succeeds: { value: undefined },
-    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', '') },
+  // The old number in the field is selected and typed over.
+  { name: 'uia-opener: a number typed over an old one', module: UIA_OPENER, succeeds: { value: undefined },
+    scene: () => uiaScene({ typed: true, value: '99999' }), call: () => uia.openPatient('x.concept', '12345') },
 ];
 
 // The virtual clock makes every run quick; one that has not settled after this long

@@ -23,9 +23,9 @@ const REGDB_E_CLASSNOTREG = 0x80040154 | 0;
 // "Weitere Suchmöglichkeiten" is activated.
 function xconcept({ numberShown = true } = {}) {
   return {
-    // The dialog's window is listed first: once shown it lies above the main window.
+    // The dialog's window is owned by the main window: once shown it lies above it.
     windows: [
-      { id: DIALOG, title: 'Patient suchen', processId: XCONCEPT_PROCESS, threadId: 70, rect: DIALOG_RECT },
+      { id: DIALOG, title: 'Patient suchen', processId: XCONCEPT_PROCESS, threadId: 70, owner: MAIN, rect: DIALOG_RECT },
       { id: MAIN, title: TITLE, processId: XCONCEPT_PROCESS, threadId: 70, rect: MAIN_RECT },
     ],
     uia: [

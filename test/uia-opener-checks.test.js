@@ -1,7 +1,8 @@
 'use strict';
 // What uia-opener finds out before it writes into x.concept, and how it says so: a patient
-// number with a control character, x.concept with higher rights than Velmora, a modifier
-// key that stays down before the typing, and a call that went stale while x.concept hung.
+// number with a control character or without a digit, x.concept with higher rights than
+// Velmora, a modifier key that stays down before the typing, and a call that went stale
+// while x.concept hung.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind, untilHeld, outcome } = require('./sim');
@@ -10,6 +11,7 @@ const { XCONCEPT_PROCESS, xconcept, node, activated, opened } = require('./uia-f
 const opener = load('uia-opener');
 
 const CONTROL_CHARACTER = 'The patient number contains a control character - nothing was sent';
+const EMPTY = 'The patient number is empty - nothing was sent';
 const HIGHER_RIGHTS = 'x.concept runs with administrator rights and Velmora does not - start both with the '
   + 'same rights. Nothing was sent.';
 const MODIFIER_DOWN = 'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent';
@@ -32,8 +34,13 @@ async function call(scene, number = '12345') {
   return outcome(opener.openPatient('x.concept', number));
 }
 
-test('a patient number with a control character is refused before anything is done', async (t) => {
+test('a patient number with a control character, or empty or blank, is refused before anything is done', async (t) => {
   const cases = [
+    // No patient is asked for: a search for nothing would confirm whatever x.concept lists.
+    { name: 'an empty number', number: '', error: EMPTY },
+    { name: 'spaces only', number: '   ', error: EMPTY },
+    { name: 'other white space only', number: '\u00a0\u2003\u3000', error: EMPTY },
+    { name: 'a control character among blanks', number: ' \t ', error: CONTROL_CHARACTER },
     { name: 'a carriage return at the end', number: '12345\r', error: CONTROL_CHARACTER },
     { name: 'a line feed', number: '123\n45', error: CONTROL_CHARACTER },
     { name: 'a tab at the start', number: '\t12345', error: CONTROL_CHARACTER },
@@ -140,7 +147,7 @@ test('a call that hung for three minutes writes and activates nothing after', as
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus'] },
     // After the Ctrl of the select-all: its key-up goes out, nothing else.
-    { name: 'the focus test during the typing', typed: true, hang: { call: 'IUIAutomation::GetFocusedElement', nth: 2 },
+    { name: 'the focus test during the typing', typed: true, hang: { call: 'IUIAutomation::GetFocusedElement', nth: 3 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus', 'SendInput',
         'SendInput'] },
@@ -152,10 +159,19 @@ test('a call that hung for three minutes writes and activates nothing after', as
       activated: ['toolbutton', 'search'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
         'IUIAutomationValuePattern::SetValue', 'IUIAutomationInvokePattern::Invoke'] },
+    // The cursor is not moved, nor the button clicked, after a test that hung.
     { name: 'the window under the point of a mouse click', mouse: true, hang: { call: 'WindowFromPoint', nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
-        'IUIAutomationValuePattern::SetValue', 'SetCursorPos'] },
+        'IUIAutomationValuePattern::SetValue'] },
+    ...[
+      ['the cursor read back right before the click', { call: 'GetCursorPos', nth: 1 }],
+      ['the window under the cursor right before the click', { call: 'WindowFromPoint', nth: 2 }],
+      ['its top-level window right before the click', { call: 'GetAncestor', nth: 3 }],
+      ["that window's process right before the click", { call: 'GetWindowThreadProcessId', last: true }],
+    ].map(([name, hang]) => ({ name, mouse: true, hang, activated: ['toolbutton'],
+      acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
+        'IUIAutomationValuePattern::SetValue', 'SetCursorPos'] })),
     // Held for less than the minute's margin: the call goes on.
     { name: 'half a minute in the patient search button\'s enabled state', ms: 30000,
       hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 1 }, activated: ['toolbutton', 'search', 'confirm'] },
@@ -166,6 +182,15 @@ test('a call that hung for three minutes writes and activates nothing after', as
       const scene = { ...xconcept(), hangs: [{ ...c.hang, ms }] };
       if (c.typed) node(scene, 'number').patterns = [];
       if (c.mouse) Object.assign(node(scene, 'search'), { patterns: [], point: { x: 400, y: 300 } });
+      if (c.hang.last) {
+        // The last such call before the click, found in a run that does not hang.
+        winsim.reset({ ...scene, hangs: [] });
+        await opener.openPatient('x.concept', '12345');
+        const log = winsim.log();
+        const click = log.findIndex((e) => e.call === 'SendInput');
+        const { last, ...hang } = c.hang;
+        scene.hangs = [{ ...hang, ms, nth: log.slice(0, click).filter((e) => e.call === hang.call).length }];
+      }
       winsim.reset(scene);
       const promise = outcome(opener.openPatient('x.concept', '12345'));
       await untilHeld(1);

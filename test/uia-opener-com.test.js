@@ -156,7 +156,6 @@ test('the ways of writing the patient number', async (t) => {
   const setValue = (text) => ({ call: 'SetValue', text });
   const cases = [
     { name: 'a writable Value pattern', number: '12345', writes: [setValue('12345')], opened: '12345' },
-    { name: 'an empty number through the Value pattern', number: '', writes: [setValue('')], opened: '' },
     { name: 'a character outside the BMP through the Value pattern', number: '12😀',
       writes: [setValue('12😀')], opened: '12😀' },
     // Perhaps on purpose: some providers report read-only for a field that takes keys.
@@ -169,8 +168,6 @@ test('the ways of writing the patient number', async (t) => {
     { name: 'a failed SetValue falls back to typing', field: { fails: { SetValue: E_FAIL } }, number: '12',
       writes: [setValue('12')], typed: '12', opened: '12' },
     { name: 'no Value pattern', field: { patterns: [] }, number: '12', typed: '12', opened: '12' },
-    // Ctrl+A selects the old content, and with no character to replace it Delete clears it.
-    { name: 'an empty number typed', field: { patterns: [] }, number: '', typed: '', deleted: true, opened: '' },
     { name: 'a character outside the BMP typed as two surrogates', field: { patterns: [] }, number: '1😀',
       typed: '1😀', opened: '1😀' },
   ];
@@ -191,37 +188,42 @@ test('the ways of writing the patient number', async (t) => {
       }
       const key = (wVk, wScan, dwFlags) => ({ type: 1, wVk, wScan, dwFlags, time: 0, dwExtraInfo: 0 });
       const units = [...Array(c.typed.length).keys()].map((i) => c.typed.charCodeAt(i));
-      const deleted = c.deleted ? [key(0x2e, 0, 0), key(0x2e, 0, 2)] : [];
       assert.deepEqual(keys, [
-        key(0x11, 0, 0), key(0x41, 0, 0), key(0x41, 0, 2), key(0x11, 0, 2), ...deleted,
+        key(0x11, 0, 0), key(0x41, 0, 0), key(0x41, 0, 2), key(0x11, 0, 2),
         ...units.flatMap((u) => [key(0, u, 4), key(0, u, 6)]),
       ]);
-      // One call per select-all key, one per code unit or Delete.
-      assert.deepEqual(calls('SendInput').map((e) => e.count),
-        [1, 1, 1, 1, ...(c.deleted ? [2] : []), ...units.map(() => 2)]);
+      // One call per select-all key, one per code unit.
+      assert.deepEqual(calls('SendInput').map((e) => e.count), [1, 1, 1, 1, ...units.map(() => 2)]);
     });
   }
 });
 
 test('a keystroke that is refused ends the run before the search', async (t) => {
-  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123', or the
-  // Delete of an empty number.
+  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123'. The
+  // field held 'old'; what it holds afterwards is what
+  // x.concept would search for next time.
   const cases = [
-    { name: 'Ctrl down of the select-all', nth: 1, calls: 4 },
-    { name: 'the A of the select-all', nth: 2, calls: 4 },
-    { name: 'the first character', nth: 5, calls: 5 },
-    { name: 'the last character, half inserted', nth: 7, result: 1, calls: 7 },
-    { name: 'the Delete of an empty number', number: '', nth: 5, calls: 5 },
-    { name: 'the Delete of an empty number, half inserted', number: '', nth: 5, result: 1, calls: 5 },
+    // Nothing but the key-up of Ctrl follows: an A without its Ctrl would be typed.
+    { name: 'Ctrl down of the select-all', nth: 1, holds: 'old' },
+    { name: 'the A of the select-all', nth: 2, holds: 'old' },
+    { name: 'the first character', nth: 5, holds: 'old' },
+    { name: 'the last character, half inserted', nth: 7, result: 1, holds: '123' },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = xconcept();
-      node(scene, 'number').patterns = [];
+      Object.assign(node(scene, 'number'), { patterns: [], value: 'old' });
       scene.failures = [{ call: 'SendInput', nth: c.nth, result: c.result ?? 0, error: 5 }];
-      const outcome = await run(opener, scene, 'x.concept', c.number ?? '123');
+      const outcome = await run(opener, scene, 'x.concept', '123');
       assert.equal(outcome.error, 'Writing the patient number failed');
-      assert.equal(calls('SendInput').length, c.calls);
+      assert.equal(winsim.value('number'), c.holds);
+      // Every key that went down went up again.
+      const downs = new Set();
+      for (const r of calls('input').filter((e) => e.inserted)) {
+        const key = `${r.wVk}/${r.wScan}`;
+        if (r.dwFlags & 2) downs.delete(key); else downs.add(key);
+      }
+      assert.deepEqual([...downs], []);
       assert.deepEqual(activated(), ['toolbutton']);
       assert.deepEqual(calls('IUIAutomationElement::FindFirst').filter((e) => e.condition === "automationId is '1000'"), []);
     });

@@ -31,16 +31,6 @@ test('the number field must show the number before the search', async (t) => {
       way: 'both', shown: '99999123456', error: NOT_SHOWN },
     { name: 'a field that ignores Ctrl+A, the caret at its start', field: { fails: { SetValue: E_FAIL },
       ignoresSelectAll: true, caret: 0 }, way: 'both', shown: '12345699999', error: NOT_SHOWN },
-    // Typed, an empty number is a Delete of the content that Ctrl+A selected.
-    { name: 'an empty number, typed', number: '', field: { readOnly: true, takesKeys: true }, way: 'keys',
-      shown: '' },
-    { name: 'an empty number into a read-only field', number: '', field: { readOnly: true }, way: 'keys',
-      shown: '99999', error: NOT_SHOWN },
-    { name: 'an empty number into a field that ignores Ctrl+A', number: '',
-      field: { fails: { SetValue: E_FAIL }, ignoresSelectAll: true }, way: 'both', shown: '99999', error: NOT_SHOWN },
-    { name: 'an empty number into a field that ignores Ctrl+A, the caret at its start', number: '',
-      field: { fails: { SetValue: E_FAIL }, ignoresSelectAll: true, caret: 0 }, way: 'both', shown: '9999',
-      error: NOT_SHOWN },
     { name: 'a value that cannot be read', field: { fails: { get_CurrentValue: E_FAIL } }, way: 'value',
       error: NOT_SHOWN },
     // White space at either end does not count, on either side.

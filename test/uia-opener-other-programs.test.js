@@ -77,9 +77,10 @@ test('the number is typed only into x.concept in the foreground, into the focuse
       assert.equal(outcome.error, c.error);
       if (c.typed) {
         assert.deepEqual(opened(), ['12']);
-        // Before the select-all, after its Ctrl, before each digit and after the last.
+        // Before the release of held modifiers, before the select-all, after its Ctrl,
+        // before each digit and after the last.
         assert.deepEqual(calls('IUIAutomation::CompareElements').map(({ first, second, same }) =>
-          ({ first, second, same })), Array(5).fill({ first: 'number', second: 'number', same: true }));
+          ({ first, second, same })), Array(6).fill({ first: 'number', second: 'number', same: true }));
         assert.deepEqual([...new Set(keyTargets())], [`number@${DIALOG}`]);
         return;
       }
@@ -123,8 +124,9 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
     { name: "the window's process cannot be told", clicked: false,
       scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', nth: 3 }]; } },
     // Without x.concept's process no window of its own is taken for the dialog: here the
-    // patient search is a pane of the main window.
+    // patient search is a pane of the main window, and the click would need the window.
     { name: "x.concept's process is not known", clicked: false,
+      error: "x.concept's window could not be identified - no key or click was sent",
       scene: (s) => {
         const dialog = s.uia.pop();
         delete dialog.window;
@@ -140,7 +142,7 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
       c.scene?.(scene);
       const outcome = await run(opener, scene);
       if (!c.clicked) {
-        assert.equal(outcome.error, 'Clicking the search button failed');
+        assert.equal(outcome.error, c.error ?? 'Clicking the search button failed');
         assert.deepEqual(calls('SetCursorPos', 'SendInput'), [], 'no click');
         assert.deepEqual(activated(), ['toolbutton']);
         return;
@@ -149,8 +151,8 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
       assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
       assert.deepEqual(calls('input').map((r) => r.window), [c.clicked, c.clicked]);
       if (c.ancestor) {
-        assert.deepEqual(calls('GetAncestor').map((e) => [e.window, e.flags, e.ancestor]),
-          [[0x201, 2, c.ancestor], [0x201, 2, c.ancestor]]);
+        assert.deepEqual(calls('GetAncestor').filter((e) => e.window === 0x201)
+          .map((e) => [e.window, e.flags, e.ancestor]), [[0x201, 2, c.ancestor], [0x201, 2, c.ancestor]]);
       }
     });
   }
@@ -215,7 +217,8 @@ test('right before the click, the cursor must be at the point and x.concept unde
     { name: 'the user moves the mouse by one pixel', event: { before: 'GetCursorPos', do: 'moveCursor', x: 401, y: 300 } },
     // The cursor belongs to the desktop that receives input.
     { name: 'the session is locked after the cursor was moved',
-      event: { before: 'GetCursorPos', do: 'switchDesktop', name: 'Winlogon' } },
+      event: { before: 'GetCursorPos', do: 'switchDesktop', name: 'Winlogon' },
+      error: 'Clicking the search button failed while the session was locked or showed a security prompt' },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -228,7 +231,7 @@ test('right before the click, the cursor must be at the point and x.concept unde
         assert.deepEqual(activated(), ['toolbutton', 'search', 'confirm']);
         return;
       }
-      assert.equal(outcome.error, 'Clicking the search button failed');
+      assert.equal(outcome.error, c.error ?? 'Clicking the search button failed');
       assert.deepEqual(calls('SendInput'), [], 'no click');
       assert.deepEqual(activated(), ['toolbutton']);
     });
@@ -382,9 +385,8 @@ test("another program's \"Patient suchen\" window is never written to or activat
 test('the foreground or the focus moving at any point of the typing ends the run before the search', async (t) => {
   // SendInput calls of the number '12': 1 Ctrl down, 2 A down, 3 A up, 4 Ctrl up, 5 and 6
   // the digits. A test of the foreground and the focus (GetForegroundWindow) comes before
-  // the first, after the first and before each digit, and after the last: 1 to 5. An
-  // empty number has a Delete (down and up in one call) as its 5th, with a test before
-  // and after it.
+  // the release of held modifiers, before the first key, after the first and before each
+  // digit, and after the last: 1 to 6.
   // `sent`: the SendInput calls made in all; `astray`: the key-downs that went elsewhere.
   const selectAll = [
     { at: 'SendInput', nth: 1, sent: 2, astray: 1 },
@@ -392,21 +394,17 @@ test('the foreground or the focus moving at any point of the typing ends the run
     { at: 'SendInput', nth: 3, sent: 4, astray: 0 },
     { at: 'SendInput', nth: 4, sent: 4, astray: 0 },
     { at: 'GetForegroundWindow', nth: 1, sent: 0, astray: 0, before: true },
-    { at: 'GetForegroundWindow', nth: 2, sent: 2, astray: 0 },
-    { at: 'GetForegroundWindow', nth: 3, sent: 4, astray: 0 },
+    { at: 'GetForegroundWindow', nth: 2, sent: 0, astray: 0, before: true },
+    { at: 'GetForegroundWindow', nth: 3, sent: 2, astray: 0 },
+    { at: 'GetForegroundWindow', nth: 4, sent: 4, astray: 0 },
   ];
   const numbers = [
     { number: '12', points: [
       ...selectAll,
       { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
       { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
-      { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
-      { at: 'GetForegroundWindow', nth: 5, sent: 6, astray: 0 },
-    ] },
-    { number: '', points: [
-      ...selectAll,
-      { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
-      { at: 'GetForegroundWindow', nth: 4, sent: 5, astray: 0 },
+      { at: 'GetForegroundWindow', nth: 5, sent: 5, astray: 0 },
+      { at: 'GetForegroundWindow', nth: 6, sent: 6, astray: 0 },
     ] },
   ];
   const moves = [

@@ -382,9 +382,8 @@ test('a main window whose handle cannot be read is not brought to the front', as
   // The first read (by the search) works, the second (bringing it to the front) fails.
   scene.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
   const outcome = await run(opener, scene);
-  // Nor is the dialog's window taken, whose process cannot be compared with x.concept's:
-  // the main window, which holds no number field, serves.
-  assert.equal(outcome.error, "'Weitere Suchmoeglichkeiten' not found in the patient search dialog");
+  // Nor is the dialog's window taken, whose process cannot be compared with x.concept's.
+  assert.equal(outcome.error, "x.concept's window could not be identified - no key or click was sent");
   assert.deepEqual(calls('SetForegroundWindow', 'IsIconic', 'ShowWindow'), []);
   assert.deepEqual(activated(), ['toolbutton']);
   assert.deepEqual(opened(), []);

@@ -1,5 +1,6 @@
 #include "uia-opener/element_actions.h"
 
+#include "common/input_desktop.h"
 #include "common/input_records.h"
 #include "common/modifier_keys.h"
 #include "platform/com_ptr.h"
@@ -51,14 +52,18 @@ bool BelongsTo(HWND window, DWORD owner) {
   return GetWindowThreadProcessId(window, &process) != 0 && process == owner;
 }
 
-// The click goes to whatever window lies at the point; one of another program lying
-// over x.concept would take it.
-bool OwnerAt(POINT point, DWORD owner) {
+// The click goes to whatever top-level window lies at the point: one of another program,
+// or a message box of x.concept itself that came over the control, would take it.
+bool TargetAt(POINT point, const InputTarget& target) {
   const HWND under = WindowFromPoint(point);
-  return under && BelongsTo(GetAncestor(under, GA_ROOT), owner);
+  if (!under) return false;
+  const HWND root = GetAncestor(under, GA_ROOT);
+  return root && root == target.window && BelongsTo(root, target.process);
 }
 
-ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline) {
+ClickOutcome ClickWithMouse(IUIAutomationElement* element, const InputTarget& target,
+                            ULONGLONG deadline) {
+  if (!target.window || target.process == 0) return ClickOutcome::Unidentified;
   // UI Automation gives the point in physical pixels, and a thread that is not DPI aware
   // has its points scaled: on a 150 % display the check and the click would land
   // elsewhere. Set for the point, the check, the cursor and the click alike.
@@ -69,39 +74,49 @@ ClickOutcome ClickWithMouse(IUIAutomationElement* element, DWORD owner, ULONGLON
   if (FAILED(element->GetClickablePoint(&point, &gotClickable)) || !gotClickable) {
     return ClickOutcome::Failed;
   }
-  if (!OwnerAt(point, owner)) return ClickOutcome::Failed;
-  if (!SetCursorPos(point.x, point.y)) return ClickOutcome::Failed;
+  if (!TargetAt(point, target)) return ClickOutcome::Failed;
+  // Each of the calls since the last test may have hung.
   if (IsStale(deadline)) return ClickOutcome::Stale;
+  if (!SetCursorPos(point.x, point.y)) return ClickOutcome::Failed;
   // Tested again right before the click: since the first test the user may have moved
-  // the mouse, or a window of another program may have come over the point.
+  // the mouse, or another window may have come over the point.
   POINT cursor{0, 0};
   if (!GetCursorPos(&cursor) || cursor.x != point.x || cursor.y != point.y) {
     return ClickOutcome::Failed;
   }
-  if (!OwnerAt(cursor, owner)) return ClickOutcome::Failed;
+  if (!TargetAt(cursor, target)) return ClickOutcome::Failed;
+  if (IsStale(deadline)) return ClickOutcome::Stale;
   // No move or absolute flag: the click lands where the cursor now is.
   INPUT click[2] = {MouseRecord(MOUSEEVENTF_LEFTDOWN), MouseRecord(MOUSEEVENTF_LEFTUP)};
   if (SendInput(2, click, static_cast<int>(sizeof(INPUT))) != 2) return ClickOutcome::Failed;
   return ClickOutcome::Clicked;
 }
 
-bool SendKey(WORD virtualKey, WORD scan, DWORD flags) {
-  INPUT key = KeyboardRecord(virtualKey, scan, flags);
-  return SendInput(1, &key, static_cast<int>(sizeof(INPUT))) == 1;
+// Each sends its events in one SendInput call; false, with the call's last error in
+// error, when not all of them went in. A key-down that went in without its key-up gets
+// the key-up on its own, so that no key is left down.
+bool Send(INPUT* inputs, UINT count, DWORD& error) {
+  const UINT inserted = SendInput(count, inputs, static_cast<int>(sizeof(INPUT)));
+  if (inserted == count) return true;
+  error = GetLastError();
+  for (UINT i = inserted; inserted > 0 && i < count; ++i) {
+    if (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) {
+      SendInput(1, &inputs[i], static_cast<int>(sizeof(INPUT)));
+    }
+  }
+  return false;
 }
 
-// Down and up in one call, as a character goes.
-bool SendKeyPress(WORD virtualKey) {
-  INPUT press[2] = {KeyboardRecord(virtualKey, 0, 0),
-                    KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP)};
-  return SendInput(2, press, static_cast<int>(sizeof(INPUT))) == 2;
+bool SendKey(WORD virtualKey, DWORD flags, DWORD& error) {
+  INPUT key = KeyboardRecord(virtualKey, 0, flags);
+  return Send(&key, 1, error);
 }
 
-bool SendCharacter(WCHAR unit) {
+bool SendCharacter(WCHAR unit, DWORD& error) {
   const WORD scan = static_cast<WORD>(unit);
   INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
                         KeyboardRecord(0, scan, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)};
-  return SendInput(2, character, static_cast<int>(sizeof(INPUT))) == 2;
+  return Send(character, 2, error);
 }
 
 bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString& text,
@@ -126,54 +141,75 @@ bool HasKeyboardFocus(IUIAutomation* automation, IUIAutomationElement* element) 
   return SUCCEEDED(automation->CompareElements(focused.get(), element, &same)) && same;
 }
 
+// Windows refuses input with access denied while the session is locked or a security
+// prompt shows: the staff are told that, not merely that a key failed.
+WriteOutcome Refused(DWORD error) {
+  return error == ERROR_ACCESS_DENIED && InputDesktopDiffers() ? WriteOutcome::SessionLocked
+                                                               : WriteOutcome::KeystrokeRefused;
+}
+
 // Each key goes out right after a test that x.concept still holds the foreground and the
 // field the focus, and the last is followed by one: the user may switch programs or click
 // into another field at any moment, and keys that went elsewhere left the field as it
-// was. A key-up goes out regardless, so that no key is left down.
+// was. The deadline is the last test before each key. Key-ups go out regardless, so that
+// no key is left down.
 WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
-                      const WideString& text, DWORD owner, ULONGLONG deadline) {
-  if (!OwnerInForeground(owner)) return WriteOutcome::ForegroundLost;
+                      const WideString& text, const InputTarget& target, ULONGLONG deadline) {
+  if (target.process == 0) return WriteOutcome::Unidentified;
+  if (!OwnerInForeground(target.process)) return WriteOutcome::ForegroundLost;
   if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
+  if (IsHung(target)) return WriteOutcome::NotResponding;
   // Asked after the tests, each of which may have hung.
   if (IsStale(deadline)) return WriteOutcome::Stale;
   // With Alt or Shift held, Ctrl+A and the digits are other shortcuts. Released after
   // the test, so that the key-ups go to x.concept as well.
   if (!ReleaseHeldModifiers()) return WriteOutcome::ModifierHeld;
-  // A stale call ends at the next key as the one that lost the field does, but with its
-  // own message.
-  bool stale = false;
-  const auto stillInField = [&] {
-    const bool inField = OwnerInForeground(owner) && HasKeyboardFocus(automation, element);
-    stale = IsStale(deadline);
-    return inField && !stale;
+  // Written when the next key may go out. A released Alt may have moved the focus to
+  // x.concept's menu bar, so the test before the select-all comes after the release. A
+  // modifier the user presses at any moment would make the next key a shortcut; only
+  // between the select-all's Ctrl and its A is the call's own Ctrl down.
+  bool keySent = false;
+  const auto ready = [&](bool ownCtrlDown = false) {
+    const bool foreground = OwnerInForeground(target.process);
+    const bool focused = foreground && HasKeyboardFocus(automation, element);
+    const bool modifier = focused && !ownCtrlDown && AnyModifierDown();
+    if (IsStale(deadline)) return WriteOutcome::Stale;
+    if (modifier) return WriteOutcome::ModifierPressed;
+    if (focused) return WriteOutcome::Written;
+    if (keySent) return WriteOutcome::LostWhileTyping;
+    return foreground ? WriteOutcome::FocusElsewhere : WriteOutcome::ForegroundLost;
   };
-  const auto lostOutcome = [&] { return stale ? WriteOutcome::Stale : WriteOutcome::LostWhileTyping; };
-  // All four select-all events go out even when one is refused, so that Ctrl is not
-  // left down; but typing into a field whose old content was not selected would add
-  // to it, so a refused select-all types nothing.
+  DWORD error = 0;
+  // Typing into a field whose old content was not selected would add to it: a select-all
+  // that did not go in whole types nothing, and no A goes out without its Ctrl.
   const WORD keyA = 0x41;
   const WORD control = static_cast<WORD>(VK_CONTROL);
-  bool selected = SendKey(control, 0, 0);
-  const bool lost = !stillInField();
-  if (!lost) {
-    selected = SendKey(keyA, 0, 0) && selected;
-    selected = SendKey(keyA, 0, KEYEVENTF_KEYUP) && selected;
+  if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
+  keySent = true;
+  if (!SendKey(control, 0, error)) {
+    DWORD ignored = 0;
+    SendKey(control, KEYEVENTF_KEYUP, ignored);
+    return Refused(error);
   }
-  selected = SendKey(control, 0, KEYEVENTF_KEYUP) && selected;
-  if (!selected) return WriteOutcome::KeystrokeRefused;
-  if (lost) return lostOutcome();
-  // With no character to replace it, the selected old number would stay in the field and
-  // be searched for: Delete clears it, as SetValue with an empty value does.
-  if (text.empty()) {
-    if (!stillInField()) return lostOutcome();
-    if (!SendKeyPress(static_cast<WORD>(VK_DELETE))) return WriteOutcome::KeystrokeRefused;
+  WriteOutcome selected = ready(true);
+  if (selected == WriteOutcome::Written) {
+    if (!SendKey(keyA, 0, error)) {
+      selected = Refused(error);
+    } else if (!SendKey(keyA, KEYEVENTF_KEYUP, error)) {
+      selected = Refused(error);
+    }
   }
+  if (DWORD upError = 0; !SendKey(control, KEYEVENTF_KEYUP, upError) &&
+                         selected == WriteOutcome::Written) {
+    selected = Refused(upError);
+  }
+  if (selected != WriteOutcome::Written) return selected;
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
-    if (!stillInField()) return lostOutcome();
-    if (!SendCharacter(unit)) return WriteOutcome::KeystrokeRefused;
+    if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
+    if (!SendCharacter(unit, error)) return Refused(error);
   }
-  return stillInField() ? WriteOutcome::Written : lostOutcome();
+  return ready();
 }
 
 WideString Trimmed(const WCHAR* text, size_t length) {
@@ -198,7 +234,13 @@ bool Shows(IUIAutomationValuePattern* pattern, const WideString& text) {
 
 bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
 
-ClickOutcome ClickElement(IUIAutomationElement* element, DWORD owner, ULONGLONG deadline) {
+bool IsHung(const InputTarget& target) {
+  if (target.mainWindow && IsHungAppWindow(target.mainWindow)) return true;
+  return target.window && target.window != target.mainWindow && IsHungAppWindow(target.window);
+}
+
+ClickOutcome ClickElement(IUIAutomationElement* element, const InputTarget& target,
+                          ULONGLONG deadline) {
   // x.concept may enable a button a moment after showing it. A disabled button ignores a
   // mouse click while SendInput reports the click as sent: a search that did not run
   // would be followed by a confirmation of whatever the list showed before.
@@ -231,11 +273,16 @@ ClickOutcome ClickElement(IUIAutomationElement* element, DWORD owner, ULONGLONG 
   if (stale) return ClickOutcome::Stale;
   if (activation == Activation::Done) return ClickOutcome::Clicked;
   if (activation == Activation::Disabled) return ClickOutcome::Failed;
-  return ClickWithMouse(element, owner, deadline);
+  const ClickOutcome clicked = ClickWithMouse(element, target, deadline);
+  // The cursor and the click are refused while the session is locked or a security
+  // prompt shows.
+  if (clicked == ClickOutcome::Failed && InputDesktopDiffers()) return ClickOutcome::SessionLocked;
+  return clicked;
 }
 
 WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
-                            const WideString& text, DWORD owner, ULONGLONG deadline) {
+                            const WideString& text, const InputTarget& target,
+                            ULONGLONG deadline) {
   if (IsStale(deadline)) return WriteOutcome::Stale;
   // Its result is not examined: whether the focus moved is asked before any key is sent.
   element->SetFocus();
@@ -247,7 +294,7 @@ WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* ele
   }
   if (!value || !SetThroughValuePattern(value.get(), text, deadline)) {
     if (IsStale(deadline)) return WriteOutcome::Stale;
-    const WriteOutcome typed = TypeText(automation, element, text, owner, deadline);
+    const WriteOutcome typed = TypeText(automation, element, text, target, deadline);
     if (typed != WriteOutcome::Written) return typed;
   }
   // Without a Value pattern nothing can be read back; the tests around each key are all

@@ -113,8 +113,8 @@ bool FindElementByAutomationId(IUIAutomation* automation, IUIAutomationElement* 
   return FindFirst(root, TreeScope_Subtree, condition, found);
 }
 
-bool FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* mainWindow,
-                             DWORD xconcept, ComPtr<IUIAutomationElement>& found) {
+DialogSearch FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* mainWindow,
+                                     DWORD xconcept, ComPtr<IUIAutomationElement>& found) {
   found.reset();
   const WideString text = TEXT("Patient suchen");
   // A help viewer or a browser tab may carry the dialog's title as well; the number must
@@ -127,11 +127,20 @@ bool FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* ma
   };
   // A dialog of its own on the desktop wins over anything inside the main window.
   ComPtr<IUIAutomationElement> desktop;
-  if (xconcept != 0 && SUCCEEDED(automation->GetRootElement(desktop.put())) && desktop &&
-      FindTopLevelWindow(automation, desktop.get(), text, ownWindow, found)) {
-    return true;
+  if (SUCCEEDED(automation->GetRootElement(desktop.put())) && desktop) {
+    if (xconcept == 0) {
+      ComPtr<IUIAutomationElement> unknown;
+      if (FindTopLevelWindow(automation, desktop.get(), text,
+                             [](IUIAutomationElement*) { return true; }, unknown)) {
+        return DialogSearch::Unidentified;
+      }
+    } else if (FindTopLevelWindow(automation, desktop.get(), text, ownWindow, found)) {
+      return DialogSearch::Found;
+    }
   }
-  return FindElementByName(automation, mainWindow, text, TreeScope_Subtree, found);
+  return FindElementByName(automation, mainWindow, text, TreeScope_Subtree, found)
+             ? DialogSearch::Found
+             : DialogSearch::NotFound;
 }
 
 bool WaitForElement(ULONGLONG timeLimitMs, const std::function<bool()>& attempt) {

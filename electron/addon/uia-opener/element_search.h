@@ -20,11 +20,18 @@ bool FindElementByName(IUIAutomation* automation, IUIAutomationElement* root,
 // The first element in root's subtree whose automation id is exactly id.
 bool FindElementByAutomationId(IUIAutomation* automation, IUIAutomationElement* root,
                                const WideString& id, ComPtr<IUIAutomationElement>& found);
+enum class DialogSearch {
+  Found,
+  NotFound,
+  // x.concept's process is not known (0) and a top-level window of that name is there,
+  // which may be x.concept's dialog or another program's window; found stays empty.
+  Unidentified,
+};
 // A top-level "Patient suchen" window of the process xconcept (the main window's), else
 // such an element in the main window's subtree. Another program's window of that name is
-// passed over; with xconcept 0 (not known) every top-level one is.
-bool FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* mainWindow,
-                             DWORD xconcept, ComPtr<IUIAutomationElement>& found);
+// passed over.
+DialogSearch FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* mainWindow,
+                                     DWORD xconcept, ComPtr<IUIAutomationElement>& found);
 
 // Makes one attempt at once, then one every 150 ms until one succeeds or the time limit
 // has passed; the deadline is only looked at after a failed attempt.

@@ -1,5 +1,6 @@
 #include "uia-opener/open_patient_workflow.h"
 
+#include "common/input_desktop.h"
 #include "common/integrity.h"
 #include "platform/com_ptr.h"
 #include "uia-opener/com_context.h"
@@ -11,6 +12,12 @@ namespace {
 // The user asked for this patient long ago (x.concept or the call ahead of this one hung):
 // by now another patient may be on the screen and in the user's mind.
 constexpr char kStale[] = "x.concept did not respond in time - the patient was not opened";
+constexpr char kUnidentified[] =
+    "x.concept's window could not be identified - no key or click was sent";
+// Keys or an activation sent to a hung window wait in its queue and act when it recovers,
+// by then perhaps on another patient.
+constexpr char kNotResponding[] = "x.concept is not responding - nothing was searched";
+constexpr char kLocked[] = " while the session was locked or showed a security prompt";
 
 // The main window's handle; null when it cannot be read.
 HWND NativeWindow(IUIAutomationElement* mainWindow) {
@@ -28,12 +35,13 @@ DWORD ProcessOf(HWND window) {
 }
 
 // Neither the restore nor the foreground request is checked: Windows may refuse the
-// foreground, and the run goes on regardless. False, with nothing brought to the front,
-// when the call went stale during the restore: one into an x.concept that stopped
+// foreground, and the run goes on regardless. False, with nothing more done, when the
+// call went stale before the restore or the request: one into an x.concept that stopped
 // answering can return minutes later, and the front then belongs to what the user does
 // now.
 bool BringToFront(HWND window, ULONGLONG deadline) {
   if (IsIconic(window)) {
+    if (IsStale(deadline)) return false;
     ShowWindow(window, SW_RESTORE);
     Sleep(300);
   }
@@ -42,14 +50,28 @@ bool BringToFront(HWND window, ULONGLONG deadline) {
   return true;
 }
 
+// The top-level window that holds the dialog's controls: the dialog's own when it has
+// one (a window of its own, or one that lies in the main window), else the main window.
+// Null when the dialog's window is gone.
+HWND WindowOfDialog(IUIAutomationElement* dialog, HWND mainWindow, bool dialogIsMainWindow) {
+  if (dialogIsMainWindow) return mainWindow;
+  const HWND own = NativeWindow(dialog);
+  if (!own) return mainWindow;
+  return GetAncestor(own, GA_ROOT);
+}
+
 // "" when the element was activated, else the message: failed, or that of a stale call.
-std::string Click(IUIAutomationElement* element, DWORD xconcept, ULONGLONG deadline,
+std::string Click(IUIAutomationElement* element, const InputTarget& target, ULONGLONG deadline,
                   const char* failed) {
-  switch (ClickElement(element, xconcept, deadline)) {
+  switch (ClickElement(element, target, deadline)) {
     case ClickOutcome::Clicked:
       return "";
     case ClickOutcome::Stale:
       return kStale;
+    case ClickOutcome::Unidentified:
+      return kUnidentified;
+    case ClickOutcome::SessionLocked:
+      return std::string(failed) + kLocked;
     case ClickOutcome::Failed:
       break;
   }
@@ -86,12 +108,21 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
   }
   const HWND mainHandle = NativeWindow(mainWindow.get());
   const DWORD xconcept = ProcessOf(mainHandle);
+  InputTarget target;
+  target.process = xconcept;
+  target.mainWindow = mainHandle;
+  target.window = mainHandle;
   // Windows drops input to a program of higher rights without a word, and UI Automation
   // reads little of it: told before anything is done to it. A check that cannot be made
   // (x.concept's process unknown) does not stop the run.
   if (xconcept != 0 && RunsWithHigherRights(xconcept)) {
     return "x.concept runs with administrator rights and Velmora does not - start both with the "
            "same rights. Nothing was sent.";
+  }
+  // Windows passes no input of a user program to the secure desktop of a locked session
+  // or a security prompt: keys and clicks would be refused halfway through the run.
+  if (InputDesktopDiffers()) {
+    return "The Windows session is locked or shows a security prompt - nothing was sent";
   }
   if (IsStale(deadline)) return kStale;
   if (mainHandle && !BringToFront(mainHandle, deadline)) return kStale;
@@ -105,7 +136,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Patient search button 'toolbutton6' not found";
   }
-  if (std::string failed = Click(searchButton.get(), xconcept, deadline,
+  if (std::string failed = Click(searchButton.get(), target, deadline,
                                  "Clicking the patient search button failed");
       !failed.empty()) {
     return failed;
@@ -114,11 +145,16 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
 
   // Without a dialog of its own the patient search lies inside the main window.
   ComPtr<IUIAutomationElement> dialog;
-  if (!WaitForElement(10000, [&] {
-        return FindPatientSearchDialog(uia, mainWindow.get(), xconcept, dialog);
-      })) {
-    dialog.copy_from(mainWindow);
-  }
+  DialogSearch dialogSearch = DialogSearch::NotFound;
+  WaitForElement(10000, [&] {
+    dialogSearch = FindPatientSearchDialog(uia, mainWindow.get(), xconcept, dialog);
+    return dialogSearch != DialogSearch::NotFound;
+  });
+  // A top-level dialog that cannot be told from another program's window.
+  if (dialogSearch == DialogSearch::Unidentified) return kUnidentified;
+  const bool dialogIsMainWindow = dialogSearch == DialogSearch::NotFound;
+  if (dialogIsMainWindow) dialog.copy_from(mainWindow);
+  target.window = WindowOfDialog(dialog.get(), mainHandle, dialogIsMainWindow);
 
   const WideString numberInputId = TEXT("1013");
   ComPtr<IUIAutomationElement> numberInput;
@@ -134,7 +170,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
         })) {
       return "'Weitere Suchmoeglichkeiten' not found in the patient search dialog";
     }
-    if (std::string failed = Click(furtherOptions.get(), xconcept, deadline,
+    if (std::string failed = Click(furtherOptions.get(), target, deadline,
                                    "Clicking 'Weitere Suchmoeglichkeiten' failed");
         !failed.empty()) {
       return failed;
@@ -147,13 +183,23 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
     }
   }
 
-  switch (SetElementText(uia, numberInput.get(), patientNumber, xconcept, deadline)) {
+  switch (SetElementText(uia, numberInput.get(), patientNumber, target, deadline)) {
     case WriteOutcome::Written:
       break;
     case WriteOutcome::Stale:
       return kStale;
+    case WriteOutcome::Unidentified:
+      return kUnidentified;
+    case WriteOutcome::SessionLocked:
+      return "Writing the patient number failed while the session was locked or showed a "
+             "security prompt - nothing was searched";
     case WriteOutcome::ModifierHeld:
       return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
+    case WriteOutcome::ModifierPressed:
+      return "A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - "
+             "nothing was searched";
+    case WriteOutcome::NotResponding:
+      return kNotResponding;
     case WriteOutcome::ForegroundLost:
       return "x.concept lost the foreground before the patient number could be typed";
     case WriteOutcome::FocusElsewhere:
@@ -175,8 +221,9 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Search button (AutomationId 1000) not found";
   }
+  if (IsHung(target)) return kNotResponding;
   if (std::string failed =
-          Click(startSearch.get(), xconcept, deadline, "Clicking the search button failed");
+          Click(startSearch.get(), target, deadline, "Clicking the search button failed");
       !failed.empty()) {
     return failed;
   }
@@ -189,5 +236,5 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Confirm button (AutomationId 1) not found";
   }
-  return Click(confirmButton.get(), xconcept, deadline, "Clicking the confirm button failed");
+  return Click(confirmButton.get(), target, deadline, "Clicking the confirm button failed");
 }

@@ -54,10 +54,10 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
     return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
   }
   // A card reader's or scanner's line end typed as a key is Enter in the dialog, and one
-  // in a value is searched for as part of the number.
-  if (ContainsControlCharacter(*patientNumber)) {
-    return QueueJob(env, new RefusedJob(env, "The patient number contains a control character - "
-                                             "nothing was sent"));
+  // in a value is searched for as part of the number; an empty search confirms whatever
+  // x.concept then lists.
+  if (const char* refusal = PatientNumberRefusal(*patientNumber)) {
+    return QueueJob(env, new RefusedJob(env, refusal));
   }
   // One run at a time: two runs would mix their clicks and digits in x.concept.
   return QueueJobInLine(

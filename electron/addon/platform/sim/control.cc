@@ -3,7 +3,8 @@
 //
 //   reset({ startTick, processes: [{ id, image, canOpen, canQuery, ... }],
 //           windows: [{ id, title, style, processId, threadId, visible, minimized,
-//                       parent (a child window's parent), topmost,
+//                       parent (a child window's parent), owner (a top-level
+//                       window's owner), topmost,
 //                       notRespondingFor: ms,   // its thread stopped retrieving messages
 //                                               // that long before the scene's start
 //                       rect: { left, top, right, bottom } }],   // in z-order, top first
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "platform/sim/control.h"
+#include "platform/sim/control_uia.h"
 #include "platform/sim/desktop.h"
 
 namespace winsim::control {
@@ -119,6 +121,7 @@ void ReadWindowsScene(const Napi::Object& scene, Desktop& desktop) {
     w.minimized = Flag(o, "minimized", false);
     w.parent = static_cast<uintptr_t>(Int(o, "parent", 0));
     w.topmost = Flag(o, "topmost", false);
+    w.owner = static_cast<uintptr_t>(Int(o, "owner", 0));
     Napi::Value rect = o.Get("rect");
     if (rect.IsObject()) {
       const Napi::Object r = rect.As<Napi::Object>();
@@ -282,6 +285,7 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("advance", Napi::Function::New(env, AdvanceClock, "advance"));
   exports.Set("held", Napi::Function::New(env, Held, "held"));
   exports.Set("release", Napi::Function::New(env, Release, "release"));
+  exports.Set("value", Napi::Function::New(env, ElementValue, "value"));
   return exports;
 }
 

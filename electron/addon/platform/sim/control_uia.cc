@@ -193,4 +193,14 @@ Action UiaAction(const std::string& kind, const Napi::Object& event) {
   return nullptr;
 }
 
+Napi::Value ElementValue(const Napi::CallbackInfo& info) {
+  const Napi::Env env = info.Env();
+  if (info.Length() < 1 || !info[0].IsString()) return env.Undefined();
+  Desktop& desktop = Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  auto node = ComDesktop::Get().Find(info[0].As<Napi::String>().Utf8Value());
+  if (!node) return env.Undefined();
+  return Napi::String::New(env, node->value);
+}
+
 }  // namespace winsim::control

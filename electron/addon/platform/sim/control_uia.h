@@ -18,6 +18,7 @@
 //                                               // past 20000 the call gives UIA_E_TIMEOUT
 //            onActivate: [ event, ... ],        // an event as in `events`, with `after` ms
 //            children: [ node, ... ] }
+//   value(id)  -> what the field of that node holds now (undefined for an unknown id)
 //   accounting: { apartments, liveComObjects, liveBstrs, liveVariants, liveLocalMemory,
 //                 badFrees, lateReleases }
 //   events: { do: 'showElement' | 'hideElement', element: id },   // (a node's window)
@@ -37,5 +38,6 @@ namespace winsim::control {
 void ReadUiaScene(const Napi::Object& scene, Desktop& desktop);
 void AddUiaAccounting(Napi::Object& out, Desktop& desktop);
 Action UiaAction(const std::string& kind, const Napi::Object& event);
+Napi::Value ElementValue(const Napi::CallbackInfo& info);
 
 }  // namespace winsim::control

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace winsim {
 
@@ -160,17 +161,46 @@ Window* Desktop::RootOf(uintptr_t id) {
 }
 
 void Desktop::Raise(uintptr_t id) {
-  auto it = std::find_if(windows.begin(), windows.end(),
-                         [id](const Window& w) { return w.id == id; });
-  if (it == windows.end() || it->parent != 0) return;
-  Window raised = *it;
-  windows.erase(it);
-  auto place = windows.begin();
-  if (!raised.topmost) {
-    place = std::find_if(windows.begin(), windows.end(),
+  const Window* raised = FindWindowById(id);
+  if (!raised || raised->parent != 0) return;
+  // The owner chain is finite in a scene, but guard against one that loops.
+  const auto depth = [this](const Window& w) {
+    size_t steps = 0;
+    for (const Window* o = &w; o && o->owner != 0 && steps < windows.size(); ++steps) {
+      o = FindWindowById(o->owner);
+    }
+    return steps;
+  };
+  const auto ownerRoot = [this](const Window& w) {
+    const Window* o = &w;
+    for (size_t steps = 0; o->owner != 0 && steps < windows.size(); ++steps) {
+      const Window* next = FindWindowById(o->owner);
+      if (!next) break;
+      o = next;
+    }
+    return o->id;
+  };
+  const uintptr_t family = ownerRoot(*raised);
+  std::vector<Window> group;
+  std::vector<Window> rest;
+  for (const Window& w : windows) {
+    const bool inFamily = w.parent == 0 && ownerRoot(w) == family;
+    (inFamily ? group : rest).push_back(w);
+  }
+  // The raised window first among those of its depth; deeper ones (owned by those below
+  // them) above.
+  std::stable_partition(group.begin(), group.end(), [id](const Window& w) { return w.id == id; });
+  std::stable_sort(group.begin(), group.end(),
+                   [&](const Window& a, const Window& b) { return depth(a) > depth(b); });
+  const bool topmost =
+      std::any_of(group.begin(), group.end(), [](const Window& w) { return w.topmost; });
+  auto place = rest.begin();
+  if (!topmost) {
+    place = std::find_if(rest.begin(), rest.end(),
                          [](const Window& w) { return w.parent == 0 && !w.topmost; });
   }
-  windows.insert(place, raised);
+  rest.insert(place, group.begin(), group.end());
+  windows = std::move(rest);
 }
 
 Call::Call(const char* name, Fields arguments)

@@ -80,6 +80,9 @@ struct Window {
   bool minimized = false;
   bool destroyed = false;
   uintptr_t parent = 0;  // 0 for a top-level window
+  // The top-level window that owns this top-level one (a dialog or message box of the
+  // same program); 0 for none. An owned window lies above its owner in the z-order.
+  uintptr_t owner = 0;
   bool topmost = false;  // stays above the other top-level windows in the z-order
   // Screen rectangle, right and bottom edges outside it; a window without one covers no
   // point.
@@ -165,7 +168,9 @@ class WINSIM_EXPORT Desktop {
   // The top-level window that a window belongs to (itself for a top-level one), or null.
   Window* RootOf(uintptr_t id);
   // Brings a top-level window to the top of the z-order, below the topmost windows unless
-  // it is one. Pointers into `windows` do not survive it.
+  // it is one. Its owners and the windows they own come along, each owned window above
+  // its owner, as Windows keeps them; the window itself goes on top of those it does
+  // not own. Pointers into `windows` do not survive it.
   void Raise(uintptr_t id);
 
   std::recursive_mutex mutex;

@@ -175,6 +175,11 @@ SHORT WINAPI GetAsyncKeyState(int key) {
 BOOL WINAPI SetCursorPos(int x, int y) {
   Call call("SetCursorPos", {{"x", x}, {"y", y}});
   if (call.Fail()) return FALSE;
+  // The cursor belongs to the desktop that receives input.
+  if (!call.desktop().InputDesktopIsThreadDesktop()) {
+    winsim::SetThreadError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   call.desktop().cursor = call.desktop().ToPhysical(POINT{x, y});
   return TRUE;
 }
