@@ -55,9 +55,9 @@ const DOCUMENTED_MINIMUM = {
     ...each(WINDOWS_2000, [
       'AttachThreadInput', 'BringWindowToTop', 'CloseDesktop', 'EnumWindows', 'GetAncestor', 'GetAsyncKeyState',
       'GetCursorPos', 'GetForegroundWindow', 'GetThreadDesktop', 'GetUserObjectInformationW', 'GetWindowLongW',
-      'GetWindowTextW', 'GetWindowThreadProcessId', 'IsIconic', 'IsWindowVisible', 'OpenInputDesktop', 'SendInput',
-      'SetActiveWindow', 'SetCursorPos', 'SetFocus', 'SetForegroundWindow', 'ShowWindow', 'SystemParametersInfoW',
-      'WindowFromPoint',
+      'GetWindowTextW', 'GetWindowThreadProcessId', 'IsHungAppWindow', 'IsIconic', 'IsWindowVisible',
+      'OpenInputDesktop', 'SendInput', 'SetActiveWindow', 'SetCursorPos', 'SetFocus', 'SetForegroundWindow',
+      'ShowWindow', 'SystemParametersInfoW', 'WindowFromPoint',
     ]),
     SetThreadDpiAwarenessContext: WINDOWS_10_1607,
   },
