@@ -16,7 +16,8 @@ add_library(winsim SHARED
   ${SIM_DIR}/uia.cc
   ${SIM_DIR}/uia_enabled.cc
   ${SIM_DIR}/uia_field.cc
-  ${SIM_DIR}/dpi.cc)
+  ${SIM_DIR}/dpi.cc
+  ${SIM_DIR}/modules.cc)
 target_include_directories(winsim PUBLIC ${ADDON_DIR})
 target_compile_options(winsim PRIVATE -Wall -Wextra)
 

@@ -5,13 +5,10 @@
 #                and Wine's development headers for the UI Automation declarations
 #   Wine tests   wine64, Xvfb with xvfb-run (which needs xauth)
 #   npm          Node.js with npm, unless a node is installed already
-# Safe to run again; asks nothing. Run as root, or through sudo.
+# Safe to run again; asks nothing. It looks first: with everything installed it is done
+# without root. Otherwise it installs as root, or through sudo; without either it names
+# what is missing and the command that installs it, and fails.
 set -eu
-
-if [ "$(id -u)" -ne 0 ]; then
-  exec sudo DEBIAN_FRONTEND=noninteractive sh "$0" "$@"
-fi
-export DEBIAN_FRONTEND=noninteractive
 
 packages="ca-certificates cmake make g++ liblsan0 tar gzip
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
@@ -26,9 +23,26 @@ for package in $packages; do
     missing="$missing $package"
   fi
 done
+missing="${missing# }"
 
-if [ -n "$missing" ]; then
-  apt-get update
-  # shellcheck disable=SC2086
-  apt-get install -y --no-install-recommends $missing
+if [ -z "$missing" ]; then
+  echo "install-deps.sh: every Debian package needed is installed"
+  exit 0
 fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+  as_root="sudo"
+else
+  echo "install-deps.sh: these Debian packages are missing: $missing" >&2
+  echo "install-deps.sh: install them as root, then run this again:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends $missing" >&2
+  exit 1
+fi
+
+echo "install-deps.sh: installing $missing"
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get update
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

@@ -97,6 +97,14 @@ test('the mouse way works in physical pixels at any display scale', async (t) =>
     // Without it the point would be taken as scaled: nothing is clicked.
     { name: 'the DPI awareness cannot be set', scale: 150, failed: true, tried: [set(-4)],
       scene: (s) => { s.failures = [{ call: 'SetThreadDpiAwarenessContext' }]; } },
+    // Windows before 10 version 1607 has no such function: the module still loads there,
+    // and the mouse way ends as when the context is refused, at any scale.
+    { name: 'a Windows whose user32 lacks SetThreadDpiAwarenessContext', scale: 100, failed: true, tried: [],
+      found: false, scene: (s) => { s.user32Lacks = ['SetThreadDpiAwarenessContext']; } },
+    { name: 'user32 cannot be found', scale: 100, failed: true, tried: [], looked: ['GetModuleHandleW'],
+      scene: (s) => { s.failures = [{ call: 'GetModuleHandleW' }]; } },
+    { name: 'the lookup in user32 fails', scale: 100, failed: true, tried: [], found: undefined,
+      scene: (s) => { s.failures = [{ call: 'GetProcAddress' }]; } },
   ];
   const names = [POINT, 'WindowFromPoint', 'SetCursorPos', 'GetCursorPos', 'SendInput', 'SetThreadDpiAwarenessContext'];
   for (const c of cases) {
@@ -107,6 +115,14 @@ test('the mouse way works in physical pixels at any display scale', async (t) =>
       const outcome = await run(opener, scene);
       const tried = winsim.log().filter((e) => names.includes(e.call))
         .map((e) => (e.call === 'SetThreadDpiAwarenessContext' ? set(e.context) : e.call));
+      // Looked up at run time, in user32 by the handle it has in the process, not imported.
+      const looked = calls('GetModuleHandleW', 'GetProcAddress');
+      assert.deepEqual(looked.map((e) => e.call), c.looked ?? ['GetModuleHandleW', 'GetProcAddress']);
+      assert.equal(looked[0].name, 'user32.dll');
+      if (looked[1]) {
+        assert.deepEqual({ module: looked[1].module, name: looked[1].name, found: looked[1].found },
+          { module: looked[0].module, name: 'SetThreadDpiAwarenessContext', found: 'found' in c ? c.found : true });
+      }
       if (c.failed) {
         assert.equal(outcome.error, 'Clicking the search button failed');
         assert.deepEqual(tried, c.tried);

@@ -71,8 +71,10 @@ test('npm refuses to publish the packages: they are private', () => {
     const published = spawnSync('npm', ['publish', tarball(name), '--registry', registry,
       '--//127.0.0.1:9/:_authToken=unused', '--fetch-retries=0'], { cwd: app, encoding: 'utf8' });
     assert.notEqual(published.status, 0, name);
-    assert.deepEqual(published.stderr.split('\n').filter((line) => line.startsWith('npm error code ')),
-      ['npm error code EPRIVATE'], name);
+    // npm 10 and later write "npm error code EPRIVATE", npm 9 (Debian 12's) "npm ERR! code
+    // EPRIVATE": the code is what counts.
+    assert.deepEqual(published.stderr.split('\n').flatMap((line) => /^npm (?:error|ERR!) code (\S+)$/.exec(line)?.[1] ?? []),
+      ['EPRIVATE'], name);
   }
 });
 
@@ -120,7 +122,8 @@ const LOADS = {
 // the given platform and architecture, and tells what came of it and which binaries
 // process.dlopen was asked to load. A failure of the load, at link time or while the
 // package's entry runs, ends the process through its uncaughtException handler.
-function loadAs(platform, arch, name, how) {
+// napi: what process.versions.napi reports, null for a host without it.
+function loadAs(platform, arch, name, how, napi = process.versions.napi) {
   const { file, source } = LOADS[how](name);
   const dir = fs.mkdtempSync(path.join(app, 'load-'));
   const preload = path.join(dir, 'preload.cjs');
@@ -135,6 +138,8 @@ function loadAs(platform, arch, name, how) {
     };
     Object.defineProperty(process, 'platform', { value: ${JSON.stringify(platform)} });
     Object.defineProperty(process, 'arch', { value: ${JSON.stringify(arch)} });
+    ${napi === null ? 'delete process.versions.napi;'
+    : `Object.defineProperty(process.versions, 'napi', { value: ${JSON.stringify(napi)} });`}
     const report = (error) => {
       process.stdout.write(JSON.stringify({ outcome: { name: error.constructor.name, message: error.message }, opened }));
       process.exit(1);
@@ -184,6 +189,30 @@ test('on what reports itself as win32 x64, require and each ESM import load the 
     }
   }
 });
+
+// Hosts older than Node-API 6: Node.js 12.16 and Electron 10 offer 5, Node.js 8 had none.
+const oldHostCases = [
+  { napi: '5', offers: '5', why: 'Node.js 12.16, Electron 10' },
+  { napi: '3', offers: '3', why: 'Node.js 10.0' },
+  { napi: null, offers: '0', why: 'a host without Node-API' },
+];
+
+for (const { napi, offers, why } of oldHostCases) {
+  test(`on win32 x64 with Node-API ${offers} (${why}), require and each ESM import say what the host lacks and load no binary`, () => {
+    const outcomes = {};
+    const expected = {};
+    for (const name of MODULES) {
+      for (const how of Object.keys(LOADS)) {
+        outcomes[`${how} of ${name}`] = loadAs('win32', 'x64', name, how, napi);
+        expected[`${how} of ${name}`] = {
+          outcome: { name: 'Error', message: `${name} needs Node-API 6 or later (Node.js 14, Electron 11 or later); this host offers Node-API ${offers}` },
+          opened: [],
+        };
+      }
+    }
+    assert.deepEqual(outcomes, expected);
+  });
+}
 
 test("TypeScript finds each package's declarations by package name", () => {
   const usage = fs.readFileSync(path.join(ROOT, 'test', 'types', 'usage.ts'), 'utf8');

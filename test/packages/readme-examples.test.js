@@ -4,7 +4,8 @@
 // has installed the packages, on this machine that is not Windows: the JavaScript ones
 // end in the platform error of the first package they load; the TypeScript one compiles
 // with tsc --strict, as CommonJS and as an ES module, and starts all the same, telling
-// why it left the module out. That they open a patient is shown under Wine
+// why it left the module out; the Electron main-process example and its preload are
+// valid JavaScript. That they open a patient is shown under Wine
 // (test/wine/readme-examples.test.js).
 const assert = require('node:assert/strict');
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -43,8 +44,17 @@ after(() => {
 });
 
 test('the README has its examples', () => {
-  assert.deepEqual(Object.keys(examples).sort(), ['medistar.ts', 'open-in-x-concept.js', 'open-patient.js', 'open-patient.mjs']);
+  assert.deepEqual(Object.keys(examples).sort(), ['main.js', 'medistar.ts', 'open-in-x-concept.js', 'open-patient.js',
+    'open-patient.mjs', 'preload.js']);
 });
+
+// They need Electron to run; test/packages/electron-builder.test.js packs them into an app.
+for (const file of ['main.js', 'preload.js']) {
+  test(`${file} of the README is valid JavaScript`, () => {
+    fs.writeFileSync(path.join(app, file), examples[file]);
+    execFileSync(process.execPath, ['--check', path.join(app, file)], { encoding: 'utf8' });
+  });
+}
 
 // Runs a file of the application folder in node; an uncaught exception ends it with its
 // name and message on standard output.

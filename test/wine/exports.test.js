@@ -2,7 +2,8 @@
 // What the Windows .node files show to the loader: exactly the two registration
 // exports, imports of system DLLs only (everything else is linked in statically), and
 // Node-API bound late from "node.exe", so that the delay-load hook can hand over
-// whichever host loaded the module; and no link time anywhere in the image, so that two
+// whichever host loaded the module; nothing imported that Windows 7 x64 lacks, so that
+// every deliverable loads there; and no link time anywhere in the image, so that two
 // builds of one commit give the same bytes.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -11,6 +12,7 @@ const { test } = require('node:test');
 
 const { BUILD_DIR } = require('./harness');
 const { delayImports, objdumpTables, timeStamps } = require('./pe-image');
+const { missingOnWindows7 } = require('./windows-7-x64');
 
 const SYSTEM_DLLS = new Set([
   'kernel32.dll', 'user32.dll', 'msvcrt.dll', 'ole32.dll', 'oleaut32.dll', 'advapi32.dll',
@@ -43,3 +45,24 @@ for (const name of built) {
     assert.deepEqual(timeStamps(path.join(BUILD_DIR, name)), { coffHeader: 0, exportDirectory: 0, debugDirectory: [] });
   });
 }
+
+const DELIVERABLES = ['uia-opener.node', 'keys-opener.node', 'title-probe.node'];
+
+for (const name of DELIVERABLES) {
+  test(`${name}: imports nothing that Windows 7 x64 lacks`, () => {
+    assert.ok(built.includes(name), `no ${name} in ${BUILD_DIR}: run npm run build:win`);
+    assert.deepEqual(missingOnWindows7(objdumpTables(path.join(BUILD_DIR, name)).importedFunctions), []);
+  });
+}
+
+test('the Windows 7 check names a function from a later Windows, and one it does not know', () => {
+  assert.deepEqual(missingOnWindows7({
+    'user32.dll': ['GetForegroundWindow', 'SetThreadDpiAwarenessContext'],
+    'kernel32.dll': ['GetTickCount64', 'CreateFile2'],
+    'shcore.dll': ['SetProcessDpiAwareness'],
+  }), [
+    'user32.dll!SetThreadDpiAwarenessContext (Windows 10, version 1607)',
+    'kernel32.dll!CreateFile2 (not in the table of what Windows 7 has)',
+    'shcore.dll!SetProcessDpiAwareness (not in the table of what Windows 7 has)',
+  ]);
+});

@@ -24,6 +24,8 @@ const PACKAGES_DIR = path.join(ROOT, 'build', 'packages');
 // do not start under Wine 8 at all).
 const HOST_VERSIONS = ['14.21.3', '22.24.0'];
 const DEFAULT_HOST_VERSION = '22.24.0';
+// A host too old for the modules: Node-API 5, as in Electron 10.
+const OLD_HOST_VERSION = '12.16.1';
 const HOST_SCRIPTS_DIR = path.join(__dirname, 'host');
 const MODULE_PACKAGES = ['uia-opener', 'keys-opener', 'title-probe'];
 
@@ -313,6 +315,7 @@ module.exports = {
   BUILD_DIR,
   DEFAULT_HOST_VERSION,
   HOST_VERSIONS,
+  OLD_HOST_VERSION,
   PROGRAMS_DIR,
   addon,
   run,

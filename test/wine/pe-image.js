@@ -16,12 +16,28 @@ const DELAY_IMPORT_DIRECTORY = 13;
 const DESCRIPTOR_SIZE = 32;
 const DEBUG_ENTRY_SIZE = 28;
 
+// importedFunctions: for each DLL of the import table (its name in lower case), the
+// functions imported from it by name, and "#<ordinal>" for one imported by ordinal.
 function objdumpTables(file) {
   const text = execFileSync(OBJDUMP, ['-p', file], { encoding: 'utf8', timeout: 60000 });
   const imports = [...text.matchAll(/^\s*DLL Name: (.+)$/gm)].map((match) => match[1].trim());
   const exportTable = text.split('[Ordinal/Name Pointer] Table')[1] || '';
   const exports = [...exportTable.matchAll(/^\s*\[\s*\d+\]\s+(\S+)\s*$/gm)].map((match) => match[1]);
-  return { exports, imports };
+  const importTable = (text.split('The Import Tables')[1] || '').split(/^The \w+ Tables?/m)[0];
+  const importedFunctions = {};
+  let dll = null;
+  for (const line of importTable.split('\n')) {
+    const named = /^\s*DLL Name: (.+)$/.exec(line);
+    if (named) {
+      dll = named[1].trim().toLowerCase();
+      importedFunctions[dll] = importedFunctions[dll] || [];
+      continue;
+    }
+    // "<vma> <hint> <name>" for a function by name, "<vma> <ordinal> <none>" by ordinal.
+    const entry = /^\s+[0-9a-f]+\s+(\d+)\s+(\S+)\s*$/.exec(line);
+    if (dll && entry) importedFunctions[dll].push(entry[2] === '<none>' ? `#${entry[1]}` : entry[2]);
+  }
+  return { exports, imports, importedFunctions };
 }
 
 function readImage(file) {

@@ -10,6 +10,15 @@ void ReadInputScene(const Napi::Object& scene, Desktop& desktop) {
       static_cast<DWORD>(Int(scene, "foregroundLockTimeout", 200000));
   desktop.inputRealDelayMs = static_cast<DWORD>(Int(scene, "inputRealDelayMs", 0));
   desktop.displayScalePercent = Int(scene, "displayScale", 100);
+  // An older Windows: the functions its user32 does not export yet.
+  Napi::Value lacks = scene.Get("user32Lacks");
+  if (lacks.IsArray()) {
+    Napi::Array names = lacks.As<Napi::Array>();
+    for (uint32_t i = 0; i < names.Length(); ++i) {
+      Napi::Value name = names.Get(i);
+      if (name.IsString()) desktop.user32Lacks.insert(name.As<Napi::String>().Utf8Value());
+    }
+  }
   for (auto [name, keys] : {std::pair{"keysDown", &desktop.keysDown},
                             std::pair{"keysPressedEarlier", &desktop.keysPressedEarlier},
                             std::pair{"keysHeldByUser", &desktop.keysHeldByUser},

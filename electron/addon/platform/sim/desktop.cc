@@ -60,6 +60,7 @@ void Desktop::Reset(ULONGLONG startTick) {
   inputListeners.clear();
   displayScalePercent = 100;
   dpiAwareness.clear();
+  user32Lacks.clear();
 }
 
 namespace {

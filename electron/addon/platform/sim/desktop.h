@@ -261,6 +261,11 @@ class WINSIM_EXPORT Desktop {
   POINT ToLogical(POINT point);
   // Whether the calling thread's coordinates differ from physical pixels.
   bool ThreadIsScaled();
+
+  // ---- Modules of the process (modules.cc) ----
+  // Functions that this Windows's user32 does not export (an older Windows than the one
+  // that brought them): GetProcAddress finds them missing.
+  std::set<std::string> user32Lacks;
 };
 
 // The start of one simulated call; see the file comment. Holds the desktop lock until it
@@ -301,6 +306,9 @@ inline HDESK const kThreadDesktopHandle = reinterpret_cast<HDESK>(static_cast<ui
 
 // What GetCurrentProcess returns: a pseudo handle that stands for the calling process.
 inline HANDLE const kCurrentProcessHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+// user32's SetThreadDpiAwarenessContext (dpi.cc), which only GetProcAddress hands out.
+DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT context);
 
 inline HWND ToHwnd(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 inline uintptr_t FromHwnd(HWND window) { return reinterpret_cast<uintptr_t>(window); }

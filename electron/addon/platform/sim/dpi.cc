@@ -45,22 +45,22 @@ POINT Desktop::ToLogical(POINT point) {
                Scaled(point.y, 100, displayScalePercent)};
 }
 
-}  // namespace winsim
-
 DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT context) {
   const intptr_t wanted = ContextValue(context);
   Call call("SetThreadDpiAwarenessContext", {{"context", static_cast<int64_t>(wanted)}});
   if (call.Fail()) return nullptr;
   if (wanted > -1 || wanted < -5) {
-    winsim::SetThreadError(ERROR_INVALID_PARAMETER);
+    SetThreadError(ERROR_INVALID_PARAMETER);
     call.Result("old", 0);
     return nullptr;
   }
   std::map<DWORD, intptr_t>& awareness = call.desktop().dpiAwareness;
-  const DWORD thread = winsim::CurrentThreadId();
+  const DWORD thread = CurrentThreadId();
   auto found = awareness.find(thread);
   const intptr_t old = found == awareness.end() ? -1 : found->second;
   awareness[thread] = wanted;
   call.Result("old", static_cast<int64_t>(old));
   return reinterpret_cast<DPI_AWARENESS_CONTEXT>(old);
 }
+
+}  // namespace winsim

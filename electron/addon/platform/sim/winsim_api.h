@@ -53,6 +53,9 @@ struct HDESK__;
 using HDESK = HDESK__*;
 struct DPI_AWARENESS_CONTEXT__;
 using DPI_AWARENESS_CONTEXT = DPI_AWARENESS_CONTEXT__*;
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
+using FARPROC = intptr_t(WINAPI*)();
 
 #ifndef TRUE
 #define TRUE 1
@@ -174,9 +177,10 @@ WINSIM_EXPORT BOOL WINAPI CloseDesktop(HDESK desktop);
 #define DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-3))
 #define DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-4))
 #define DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED (reinterpret_cast<DPI_AWARENESS_CONTEXT>(-5))
-// Returns the thread's old context; null (the thread left as it was) for a context that
-// is not one of the five.
-WINSIM_EXPORT DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT context);
+// SetThreadDpiAwarenessContext is not declared: it came with Windows 10 version 1607, and
+// a module that imported it would not load on an older Windows. It is reached through
+// GetProcAddress on user32 (modules.cc); it returns the thread's old context, or null
+// (the thread left as it was) for a context that is not one of the five.
 
 // ---- Access tokens (advapi32; GetCurrentProcess is kernel32's) -------------------------
 
@@ -211,6 +215,16 @@ WINSIM_EXPORT PUCHAR WINAPI GetSidSubAuthorityCount(PSID sid);
 WINSIM_EXPORT PDWORD WINAPI GetSidSubAuthority(PSID sid, DWORD index);
 
 // ---- kernel32 ----------------------------------------------------------------------------
+
+// A module of the process by its name, compared without regard to case, ".dll" appended
+// to a name without an extension; null (the file the process was made from) for the
+// executable. Null with ERROR_MOD_NOT_FOUND for a module that is not loaded. The handle
+// adds no reference and is not released.
+WINSIM_EXPORT HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
+// The address of a function that the module exports, by its exact name; null with
+// ERROR_PROC_NOT_FOUND for one it does not export (every ordinal, here), with
+// ERROR_MOD_NOT_FOUND for a handle that is no module of the process.
+WINSIM_EXPORT FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 
 // A null handle with the last error set when the process is unknown or may not be opened.
 // The caller owns a returned handle and gives it back with CloseHandle.

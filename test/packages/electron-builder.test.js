@@ -1,0 +1,166 @@
+'use strict';
+// The way from the tarballs to a packed Velmora, as the README lays it out: the tarballs
+// in vendor/, installed from there, the README's main.js and preload.js, and its
+// electron-builder configuration; packed by electron-builder from npm for Windows x64
+// into an unpacked app directory. The packed app must hold the three binaries unpacked,
+// byte for byte as built, and no tarball anywhere. @electron/asar with --unpack "*.node"
+// is checked the same way.
+//
+// electron-builder and its own dependencies are installed from the npm registry into a
+// folder of this test only, so that the repository's devDependencies stay small. The
+// Electron binary is a stand-in: a small Windows program with a version resource (which
+// electron-builder needs to write the archive's integrity into), given as electronDist,
+// so that nothing is downloaded besides the npm packages.
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const PACKAGES_DIR = path.join(ROOT, 'build', 'packages');
+const BUILD_DIR = process.env.VELMORA_WINDOWS_BUILD || path.join(ROOT, 'build', 'windows-x64');
+const MODULES = ['uia-opener', 'keys-opener', 'title-probe'];
+const ELECTRON_BUILDER = 'electron-builder@26.18.1';
+const ELECTRON_VERSION = '33.2.1';
+const { version } = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+const binary = (name) => path.join('node_modules', name, 'prebuilds', 'win32-x64', `${name}.napi.node`);
+
+const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+const example = (file) => {
+  const found = new RegExp(`^\`\`\`js\\n// ${file.replace('.', '\\.')}\\n[\\s\\S]*?^\`\`\`$`, 'm').exec(readme);
+  assert.ok(found, `README.md has no ${file}`);
+  return found[0].split('\n').slice(1, -1).join('\n');
+};
+// The README's package.json block with the electron-builder configuration.
+const readmeManifest = () => {
+  const block = [...readme.matchAll(/^```json\n([\s\S]*?)^```$/gm)].map(([, body]) => body)
+    .find((body) => body.includes('"asarUnpack"'));
+  assert.ok(block, 'README.md has no package.json with asarUnpack');
+  return JSON.parse(block);
+};
+
+let scratch;
+let tools;
+let app;
+let electronDist;
+
+function run(command, args, cwd) {
+  return execFileSync(command, args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], timeout: 280000 });
+}
+
+// A Windows program that does nothing, with the version resource of an executable.
+function buildStandInElectron(dir) {
+  const source = path.join(scratch, 'stand-in');
+  fs.mkdirSync(source);
+  fs.writeFileSync(path.join(source, 'main.c'), 'int main(void) { return 0; }\n');
+  fs.writeFileSync(path.join(source, 'version.rc'), [
+    '1 VERSIONINFO', `FILEVERSION ${ELECTRON_VERSION.replace(/\./g, ',')},0`, 'BEGIN',
+    '  BLOCK "StringFileInfo"', '  BEGIN', '    BLOCK "040904b0"', '    BEGIN',
+    '      VALUE "ProductName", "Electron stand-in"', '    END', '  END',
+    '  BLOCK "VarFileInfo"', '  BEGIN', '    VALUE "Translation", 0x409, 1200', '  END', 'END', ''].join('\n'));
+  run('x86_64-w64-mingw32-windres', ['version.rc', '-O', 'coff', '-o', 'version.res'], source);
+  fs.mkdirSync(dir);
+  run('x86_64-w64-mingw32-gcc', ['-s', '-o', path.join(dir, 'electron.exe'), 'main.c', 'version.res'], source);
+}
+
+// Velmora as the README sets it up: vendor/ with the tarballs, installed from there.
+function makeApp(dir, build) {
+  fs.mkdirSync(path.join(dir, 'vendor'), { recursive: true });
+  for (const name of MODULES) {
+    fs.copyFileSync(path.join(PACKAGES_DIR, `${name}-${version}.tgz`), path.join(dir, 'vendor', `${name}-${version}.tgz`));
+  }
+  fs.writeFileSync(path.join(dir, 'package.json'), `${JSON.stringify({
+    name: 'velmora', version: '1.0.0', private: true, description: 'Velmora', author: 'Praxis Sonnenhof',
+    ...readmeManifest(),
+    build: { appId: 'example.velmora', ...readmeManifest().build, ...build, win: { target: 'dir' } },
+  }, null, 2)}\n`);
+  fs.writeFileSync(path.join(dir, 'main.js'), `${example('main.js')}\n`);
+  fs.writeFileSync(path.join(dir, 'preload.js'), `${example('preload.js')}\n`);
+  fs.writeFileSync(path.join(dir, 'index.html'), '<!doctype html><title>Velmora</title>\n');
+  run('npm', ['install', '--offline', '--no-audit', '--no-fund',
+    ...MODULES.map((name) => `./vendor/${name}-${version}.tgz`)], dir);
+}
+
+function packWithElectronBuilder(dir) {
+  run(path.join(tools, 'node_modules', '.bin', 'electron-builder'), ['--win', '--x64',
+    `-c.electronDist=${electronDist}`, `-c.electronVersion=${ELECTRON_VERSION}`], dir);
+  return path.join(dir, 'dist', 'win-unpacked');
+}
+
+// Every file under dir, relative to it, with / between the parts.
+function filesUnder(dir) {
+  return fs.readdirSync(dir, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => path.relative(dir, path.join(entry.parentPath ?? entry.path, entry.name)).split(path.sep).join('/'))
+    .sort();
+}
+
+function asar() {
+  return require(path.join(tools, 'node_modules', '@electron', 'asar'));
+}
+
+before(() => {
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-electron-builder-'));
+  tools = path.join(scratch, 'tools');
+  fs.mkdirSync(tools);
+  fs.writeFileSync(path.join(tools, 'package.json'), '{ "name": "tools", "version": "1.0.0", "private": true }\n');
+  run('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', ELECTRON_BUILDER], tools);
+  electronDist = path.join(scratch, 'electron-dist');
+  buildStandInElectron(electronDist);
+  app = path.join(scratch, 'app');
+  makeApp(app, {});
+});
+
+after(() => {
+  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test('the app installs the tarballs from vendor/, as npm records them', () => {
+  const { dependencies } = JSON.parse(fs.readFileSync(path.join(app, 'package.json'), 'utf8'));
+  assert.deepEqual(dependencies, Object.fromEntries(MODULES.map((name) => [name, `file:vendor/${name}-${version}.tgz`])));
+});
+
+test('electron-builder with the README\'s configuration: the binaries unpacked, as built, and no tarball', () => {
+  const out = packWithElectronBuilder(app);
+  const files = filesUnder(out);
+  assert.deepEqual(files.filter((file) => /\.tgz$|(^|\/)vendor\//.test(file)), []);
+  const archive = path.join(out, 'resources', 'app.asar');
+  const packed = asar().listPackage(archive).map((file) => file.replace(/\\/g, '/').replace(/^\//, ''));
+  assert.deepEqual(packed.filter((file) => /\.tgz$|^vendor(\/|$)/.test(file)), []);
+  for (const file of ['main.js', 'preload.js', 'package.json', ...MODULES.map((name) => `node_modules/${name}/index.js`)]) {
+    assert.ok(packed.includes(file), `${file} is not in app.asar`);
+  }
+  for (const name of MODULES) {
+    const unpacked = `resources/app.asar.unpacked/${binary(name).split(path.sep).join('/')}`;
+    assert.ok(files.includes(unpacked), `${unpacked} is missing`);
+    assert.ok(fs.readFileSync(path.join(out, unpacked)).equals(fs.readFileSync(path.join(BUILD_DIR, `${name}.node`))),
+      `${unpacked} is not ${name}.node of the Windows build`);
+    assert.equal(asar().statFile(archive, binary(name)).unpacked, true, `${binary(name)} is packed into app.asar`);
+  }
+  // The entry files stay where Electron's asar support finds them beside the binaries.
+  assert.deepEqual(files.filter((file) => file.endsWith('.node')).sort(),
+    MODULES.map((name) => `resources/app.asar.unpacked/${binary(name).split(path.sep).join('/')}`).sort());
+});
+
+test('without the files rule for vendor/, the tarballs would be shipped in app.asar', () => {
+  const other = path.join(scratch, 'app-without-rule');
+  makeApp(other, { files: ['**/*'] });
+  const out = packWithElectronBuilder(other);
+  const packed = asar().listPackage(path.join(out, 'resources', 'app.asar')).map((file) => file.replace(/\\/g, '/'));
+  assert.deepEqual(packed.filter((file) => file.endsWith('.tgz')).sort(),
+    MODULES.map((name) => `/vendor/${name}-${version}.tgz`).sort());
+});
+
+test('@electron/asar with --unpack "*.node" leaves the binaries beside the archive', async () => {
+  const source = path.join(scratch, 'asar-source');
+  fs.cpSync(app, source, { recursive: true, filter: (file) => !/[\\/](dist|vendor)$/.test(file) });
+  const archive = path.join(scratch, 'app.asar');
+  await asar().createPackageWithOptions(source, archive, { unpack: '*.node' });
+  for (const name of MODULES) {
+    assert.ok(fs.readFileSync(path.join(`${archive}.unpacked`, binary(name)))
+      .equals(fs.readFileSync(path.join(BUILD_DIR, `${name}.node`))), name);
+    assert.equal(asar().statFile(archive, binary(name)).unpacked, true, name);
+  }
+});
