@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "common/job_line.h"
-#include "common/promise_job.h"
-#include "common/refused_job.h"
-#include "common/text.h"
+#include "frame/job_line.h"
+#include "frame/promise_job.h"
+#include "frame/refused_job.h"
+#include "desktop/text.h"
 #include "keys-opener/open_sequence.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "keys-opener/keystrokes.h"
 
-#include "common/input_desktop.h"
-#include "common/input_records.h"
-#include "common/input_release.h"
+#include "desktop/input_desktop.h"
+#include "desktop/input_records.h"
+#include "desktop/input_release.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "keys-opener/open_sequence.h"
 
-#include "common/input_desktop.h"
-#include "common/integrity.h"
-#include "common/modifier_keys.h"
+#include "desktop/input_desktop.h"
+#include "desktop/integrity.h"
+#include "desktop/modifier_keys.h"
 #include "keys-opener/foreground.h"
 #include "keys-opener/keystrokes.h"
 #include "medistar-window/medistar_window.h"

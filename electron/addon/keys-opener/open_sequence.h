@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
+#include "desktop/text.h"
 
 // The timing of one call, already bounded and defaulted by the caller.
 struct KeysOpenOptions {

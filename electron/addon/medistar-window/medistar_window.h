@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/windows_api.h"
 
 // Answers whether a window title is the one the caller looks for.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 #include "title-probe/patient_title.h"
 
 namespace {

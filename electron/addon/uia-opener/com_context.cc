@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/scoped_com_initializer.h"
 #include "platform/unique_hlocal.h"
 

@@ -1,9 +1,9 @@
 #include "uia-opener/element_actions.h"
 
-#include "common/input_desktop.h"
-#include "common/input_records.h"
-#include "common/input_release.h"
-#include "common/modifier_keys.h"
+#include "desktop/input_desktop.h"
+#include "desktop/input_records.h"
+#include "desktop/input_release.h"
+#include "desktop/modifier_keys.h"
 #include "platform/com_ptr.h"
 #include "platform/scoped_thread_dpi_awareness.h"
 #include "platform/unique_bstr.h"

@@ -1,7 +1,7 @@
 // Acting on a control of x.concept. The element stays the caller's.
 #pragma once
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/windows_api.h"
 
 // Whether a call whose deadline (a GetTickCount64 value) this is has gone stale: the

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/com_ptr.h"
 #include "platform/windows_api.h"
 

@@ -1,7 +1,7 @@
 #include "uia-opener/open_patient_workflow.h"
 
-#include "common/input_desktop.h"
-#include "common/integrity.h"
+#include "desktop/input_desktop.h"
+#include "desktop/integrity.h"
 #include "platform/com_ptr.h"
 #include "uia-opener/com_context.h"
 #include "uia-opener/element_actions.h"

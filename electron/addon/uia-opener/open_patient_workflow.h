@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "desktop/text.h"
 
 // The longest a run takes while x.concept answers: the time limits of the waits on the
 // longest path and the fixed pauses.

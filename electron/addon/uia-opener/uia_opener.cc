@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "common/job_line.h"
-#include "common/promise_job.h"
-#include "common/refused_job.h"
-#include "common/text.h"
+#include "frame/job_line.h"
+#include "frame/promise_job.h"
+#include "frame/refused_job.h"
+#include "desktop/text.h"
 #include "uia-opener/com_context.h"
 #include "uia-opener/open_patient_workflow.h"
 

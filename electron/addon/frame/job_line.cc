@@ -1,4 +1,4 @@
-#include "common/job_line.h"
+#include "frame/job_line.h"
 
 #include <algorithm>
 #include <chrono>

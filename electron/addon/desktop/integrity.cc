@@ -1,4 +1,4 @@
-#include "common/integrity.h"
+#include "desktop/integrity.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 
 class RefusedJob : public PromiseJob {
  public:

@@ -1,4 +1,4 @@
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "common/input_desktop.h"
+#include "desktop/input_desktop.h"
 
 #include <optional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/unique_desktop.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "common/text.h"
+#include "desktop/text.h"
 
 // Both conversions ask the system for the length first and convert into a string of
 // that size. The lengths go in explicitly, so embedded NUL characters are converted like

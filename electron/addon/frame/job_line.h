@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 
 // Like QueueJob, but the job's work starts only after the work of every job queued in
 // the line before it has ended, in the order of the calls. A waiting job occupies no

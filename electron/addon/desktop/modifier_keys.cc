@@ -1,8 +1,8 @@
-#include "common/modifier_keys.h"
+#include "desktop/modifier_keys.h"
 
 #include <vector>
 
-#include "common/input_records.h"
+#include "desktop/input_records.h"
 #include "platform/windows_api.h"
 
 namespace {
