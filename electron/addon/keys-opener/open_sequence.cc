@@ -73,7 +73,7 @@ struct KeyTarget {
 // gone to another window is the last one sent. "" when the key went in and the target
 // still holds the foreground.
 template <typename Press>
-std::string PressInForeground(const KeyTarget& target, Stage stage, bool testHung,
+StepResult PressInForeground(const KeyTarget& target, Stage stage, bool testHung,
                               ULONGLONG deadline, const Press& press, const char* step) {
   const bool typing = stage == Stage::LaterUnit || stage == Stage::Enter;
   const bool markerWindowOnly = stage != Stage::Escape;
@@ -100,7 +100,7 @@ std::string PressInForeground(const KeyTarget& target, Stage stage, bool testHun
     if (stage == Stage::Enter) return kLostAsConfirmed;
     return stage == Stage::Escape ? kLostBeforeTyping : kLostBeforeConfirming;
   }
-  return std::string();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumber
          static_cast<ULONGLONG>(patientNumberUnits) * options.interKeyDelayMs + kBeforeEnterMs;
 }
 
-std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
+StepResult RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
                                 const KeysOpenOptions& options, ULONGLONG deadline) {
   // Its turn came too late.
   if (IsStale(deadline)) return kStaleBeforeTyping;
@@ -169,20 +169,22 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
 
   const KeyTarget target{window, processId};
   for (int32_t press = 1; press <= options.escapeCount; ++press) {
-    const std::string failed = PressInForeground(
+    if (StepResult failed = PressInForeground(
         target, Stage::Escape, press == 1, deadline, [] { return SendKeyPress(VK_ESCAPE); },
-        "Sending the Escape key");
-    if (!failed.empty()) return failed;
+        "Sending the Escape key")) {
+      return failed;
+    }
     Sleep(static_cast<DWORD>(press < options.escapeCount ? options.escapeDelayMs
                                                          : options.afterEscapeDelayMs));
   }
   // The entry refuses an empty number, so the first code unit's tests are always made.
   Stage stage = Stage::FirstUnit;
   for (WCHAR unit : patientNumber) {
-    const std::string failed = PressInForeground(
+    if (StepResult failed = PressInForeground(
         target, stage, stage == Stage::FirstUnit, deadline,
-        [unit] { return SendUnicodeUnit(unit); }, "Typing the patient number");
-    if (!failed.empty()) return failed;
+        [unit] { return SendUnicodeUnit(unit); }, "Typing the patient number")) {
+      return failed;
+    }
     stage = Stage::LaterUnit;
     if (options.interKeyDelayMs != 0) Sleep(static_cast<DWORD>(options.interKeyDelayMs));
   }

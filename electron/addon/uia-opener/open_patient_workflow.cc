@@ -61,12 +61,13 @@ HWND WindowOfDialog(IUIAutomationElement* dialog, HWND mainWindow, bool dialogIs
   return GetAncestor(own, GA_ROOT);
 }
 
-// "" when the element was activated, else the message: failed, or that of a stale call.
-std::string Click(IUIAutomationElement* element, const InputTarget& target, ULONGLONG deadline,
+// Nothing when the element was activated, else the failure: failed, or that of a stale
+// call.
+StepResult Click(IUIAutomationElement* element, const InputTarget& target, ULONGLONG deadline,
                   const char* failed) {
   switch (ClickElement(element, target, deadline)) {
     case ClickOutcome::Clicked:
-      return "";
+      return std::nullopt;
     case ClickOutcome::Stale:
       return kStale;
     case ClickOutcome::Unidentified:
@@ -89,7 +90,7 @@ ULONGLONG LongestOpenPatientWorkflowMs() {
   return 5000 + 6 * 10000 + 700 + 4 * 2000 + 300 + 3 * 200;
 }
 
-std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
+StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
                                 const WideString& patientNumber, ULONGLONG deadline) {
   // Its turn came too late.
   if (IsStale(deadline)) return kStale;
@@ -137,9 +138,8 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Patient search button 'toolbutton6' not found";
   }
-  if (std::string failed = Click(searchButton.get(), target, deadline,
-                                 "Clicking the patient search button failed");
-      !failed.empty()) {
+  if (StepResult failed = Click(searchButton.get(), target, deadline,
+                                 "Clicking the patient search button failed")) {
     return failed;
   }
   Sleep(200);
@@ -171,9 +171,8 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
         })) {
       return "'Weitere Suchmoeglichkeiten' not found in the patient search dialog";
     }
-    if (std::string failed = Click(furtherOptions.get(), target, deadline,
-                                   "Clicking 'Weitere Suchmoeglichkeiten' failed");
-        !failed.empty()) {
+    if (StepResult failed = Click(furtherOptions.get(), target, deadline,
+                                   "Clicking 'Weitere Suchmoeglichkeiten' failed")) {
       return failed;
     }
     Sleep(200);
@@ -223,9 +222,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
     return "Search button (AutomationId 1000) not found";
   }
   if (IsHung(target)) return kNotResponding;
-  if (std::string failed =
-          Click(startSearch.get(), target, deadline, "Clicking the search button failed");
-      !failed.empty()) {
+  if (StepResult failed = Click(startSearch.get(), target, deadline, "Clicking the search button failed")) {
     return failed;
   }
   Sleep(200);

@@ -2,6 +2,7 @@
 // through UI Automation, and resolves with undefined.
 #include <napi.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,12 +25,11 @@ class UiaOpenJob : public PromiseJob {
 
  protected:
   void Execute() override {
-    const std::string failure = RunInApartment(
-        [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_, Deadline()); });
-    if (!failure.empty()) SetError(failure);
+    if (StepResult failed = RunInApartment(
+            [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_, Deadline()); })) {
+      Fail(std::move(*failed));
+    }
   }
-
-  void OnOK() override { Resolve(Env().Undefined()); }
 
  private:
   const WideString windowTitlePrefix_;
@@ -47,21 +47,21 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   // would be searched and confirmed: a string that cannot be converted never acts.
   std::optional<WideString> windowTitlePrefix = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
   if (!windowTitlePrefix) {
-    return QueueJob(env, new RefusedJob(env, "Converting the window title prefix failed"));
+    return QueueJob(env, std::make_unique<RefusedJob>(env, "Converting the window title prefix failed"));
   }
   std::optional<WideString> patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
   if (!patientNumber) {
-    return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
+    return QueueJob(env, std::make_unique<RefusedJob>(env, "Converting the patient number failed"));
   }
   // A card reader's or scanner's line end typed as a key is Enter in the dialog, and one
   // in a value is searched for as part of the number; an empty search confirms whatever
   // x.concept then lists.
   if (const char* refusal = PatientNumberRefusal(*patientNumber)) {
-    return QueueJob(env, new RefusedJob(env, refusal));
+    return QueueJob(env, std::make_unique<RefusedJob>(env, refusal));
   }
   // One run at a time: two runs would mix their clicks and digits in x.concept.
   return QueueJobInLine(
-      env, new UiaOpenJob(env, std::move(*windowTitlePrefix), std::move(*patientNumber)),
+      env, std::make_unique<UiaOpenJob>(env, std::move(*windowTitlePrefix), std::move(*patientNumber)),
       LongestOpenPatientWorkflowMs(),
       "x.concept has not finished an earlier request; it may not be responding",
       "x.concept did not respond in time - the patient was not opened");
