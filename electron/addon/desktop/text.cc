@@ -54,3 +54,12 @@ const char* PatientNumberRefusal(const WideString& patientNumber) {
   }
   return "The patient number is empty - nothing was sent";
 }
+
+WCHAR AsciiLowerUnit(WCHAR unit) {
+  return unit >= TEXT('A') && unit <= TEXT('Z') ? static_cast<WCHAR>(unit + 0x20) : unit;
+}
+
+WideString AsciiLower(WideString text) {
+  for (WCHAR& unit : text) unit = AsciiLowerUnit(unit);
+  return text;
+}

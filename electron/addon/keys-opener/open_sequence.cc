@@ -1,15 +1,18 @@
 #include "keys-opener/open_sequence.h"
 
+#include "desktop/deadline.h"
 #include "desktop/input_desktop.h"
 #include "desktop/integrity.h"
+#include "desktop/keystrokes.h"
 #include "desktop/modifier_keys.h"
+#include "desktop/restore.h"
+#include "desktop/window_owner.h"
 #include "keys-opener/foreground.h"
-#include "keys-opener/keystrokes.h"
+#include "keys-opener/keystroke_failure.h"
 #include "medistar-window/medistar_window.h"
 
 namespace {
 
-constexpr DWORD kAfterRestoreMs = 300;
 constexpr DWORD kBeforeEnterMs = 200;
 
 // The user asked for this patient long ago (Medistar or the call ahead of this one hung):
@@ -38,8 +41,6 @@ constexpr char kHungWhileTyping[] =
     "Medistar stopped responding while the patient number was typed - the number was not "
     "confirmed";
 
-bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
-
 // Which key of the sequence is due: what the tests around it hold it to, and how a
 // failed test is told, follow from it.
 enum class Stage {
@@ -54,10 +55,7 @@ enum class Front { MarkerWindow, OtherMedistarWindow, Elsewhere };
 
 Front ReadFront(HWND markerWindow, DWORD processId) {
   const HWND foreground = GetForegroundWindow();
-  if (!foreground) return Front::Elsewhere;
-  DWORD process = 0;
-  GetWindowThreadProcessId(foreground, &process);
-  if (process != processId) return Front::Elsewhere;
+  if (!WindowBelongsTo(foreground, processId)) return Front::Elsewhere;
   return foreground == markerWindow ? Front::MarkerWindow : Front::OtherMedistarWindow;
 }
 
@@ -137,15 +135,10 @@ StepResult RunKeysOpenSequence(const WideString& marker, const WideString& patie
     return "The Windows session is locked or shows a security prompt - no key was sent";
   }
 
-  if (IsIconic(window)) {
-    // The search and the checks may have hung: a Medistar restored minutes late would
-    // cover whatever the user does now.
-    if (IsStale(deadline)) return kStaleBeforeTyping;
-    ShowWindow(window, SW_RESTORE);
-    Sleep(kAfterRestoreMs);
-  }
-  // A restore into a Medistar that stopped answering can return minutes later: bringing
-  // it to the front then would take the user away from whatever they are doing now.
+  // A Medistar restored or brought to the front minutes late (the search, the checks or
+  // the restore itself may have hung) would take the user away from whatever they are
+  // doing now.
+  if (!RestoreIfMinimised(window, deadline)) return kStaleBeforeTyping;
   switch (ForceForeground(window, processId, deadline)) {
     case Activation::InFront:
       break;

@@ -1,9 +1,12 @@
 #include "uia-opener/element_actions.h"
 
+#include "desktop/deadline.h"
 #include "desktop/input_desktop.h"
 #include "desktop/input_records.h"
 #include "desktop/input_release.h"
+#include "desktop/keystrokes.h"
 #include "desktop/modifier_keys.h"
+#include "desktop/window_owner.h"
 #include "platform/com_ptr.h"
 #include "platform/scoped_thread_dpi_awareness.h"
 #include "platform/unique_bstr.h"
@@ -47,19 +50,13 @@ bool ReportsEnabled(IUIAutomationElement* element) {
   return enabled != FALSE;
 }
 
-bool BelongsTo(HWND window, DWORD owner) {
-  if (!window || owner == 0) return false;
-  DWORD process = 0;
-  return GetWindowThreadProcessId(window, &process) != 0 && process == owner;
-}
-
 // The click goes to whatever top-level window lies at the point: one of another program,
 // or a message box of x.concept itself that came over the control, would take it.
 bool TargetAt(POINT point, const InputTarget& target) {
   const HWND under = WindowFromPoint(point);
   if (!under) return false;
   const HWND root = GetAncestor(under, GA_ROOT);
-  return root && root == target.window && BelongsTo(root, target.process);
+  return root && root == target.window && WindowBelongsTo(root, target.process);
 }
 
 ClickOutcome ClickWithMouse(IUIAutomationElement* element, const InputTarget& target,
@@ -94,35 +91,6 @@ ClickOutcome ClickWithMouse(IUIAutomationElement* element, const InputTarget& ta
   return ClickOutcome::Clicked;
 }
 
-// Each sends its events in one SendInput call; false, with the call's last error in
-// error, when not all of them went in. Whatever went down without its release is let go
-// at once, so that no key is left down.
-bool Send(const INPUT* inputs, UINT count, DWORD& error) {
-  const InputResult sent = SendInputReleasing(inputs, count);
-  if (sent.inserted == count) return true;
-  error = sent.error;
-  return false;
-}
-
-bool SendKeyDown(WORD virtualKey, DWORD& error) {
-  const INPUT key = KeyboardRecord(virtualKey, 0, 0);
-  return Send(&key, 1, error);
-}
-
-// The key-up of a key the call pressed, tried once more when it is refused.
-bool SendKeyUp(WORD virtualKey, DWORD& error) {
-  if (SendRelease(KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP))) return true;
-  error = GetLastError();
-  return false;
-}
-
-bool SendCharacter(WCHAR unit, DWORD& error) {
-  const WORD scan = static_cast<WORD>(unit);
-  const INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
-                              KeyboardRecord(0, scan, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)};
-  return Send(character, 2, error);
-}
-
 bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString& text,
                             ULONGLONG deadline) {
   BOOL readOnly = TRUE;
@@ -132,9 +100,6 @@ bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString
   if (IsStale(deadline)) return false;
   return SUCCEEDED(pattern->SetValue(value.get()));
 }
-
-// Keystrokes go to the foreground window, whichever program it belongs to.
-bool OwnerInForeground(DWORD owner) { return BelongsTo(GetForegroundWindow(), owner); }
 
 // SetFocus may succeed without moving the focus; and keystrokes into another field of the
 // dialog would search for something else.
@@ -160,7 +125,7 @@ WriteOutcome Refused(DWORD error) {
 WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
                       const WideString& text, const InputTarget& target, ULONGLONG deadline) {
   if (target.process == 0) return WriteOutcome::Unidentified;
-  if (!OwnerInForeground(target.process)) return WriteOutcome::ForegroundLost;
+  if (!ForegroundBelongsTo(target.process)) return WriteOutcome::ForegroundLost;
   if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
   if (IsHung(target)) return WriteOutcome::NotResponding;
   // Asked after the tests, each of which may have hung.
@@ -181,7 +146,7 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   // between the select-all's Ctrl and its A is the call's own Ctrl down.
   bool keySent = false;
   const auto ready = [&](bool ownCtrlDown = false) {
-    const bool foreground = OwnerInForeground(target.process);
+    const bool foreground = ForegroundBelongsTo(target.process);
     const bool focused = foreground && HasKeyboardFocus(automation, element);
     const bool modifier = focused && !ownCtrlDown && AnyModifierDown();
     if (IsStale(deadline)) return WriteOutcome::Stale;
@@ -190,7 +155,6 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
     if (keySent) return WriteOutcome::LostWhileTyping;
     return foreground ? WriteOutcome::FocusElsewhere : WriteOutcome::ForegroundLost;
   };
-  DWORD error = 0;
   // Typing into a field whose old content was not selected would add to it: a select-all
   // that did not go in whole types nothing, and no A goes out without its Ctrl. A Ctrl
   // that did not go in left nothing down; once it is down, it is let go on every path,
@@ -199,23 +163,28 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   const WORD control = static_cast<WORD>(VK_CONTROL);
   if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
   keySent = true;
-  if (!SendKeyDown(control, error)) return Refused(error);
+  if (const KeystrokeResult down = SendKeyDown(control); !down.succeeded) {
+    return Refused(down.error);
+  }
   WriteOutcome selected = ready(true);
   if (selected == WriteOutcome::Written) {
-    if (!SendKeyDown(keyA, error)) {
-      selected = Refused(error);
-    } else if (!SendKeyUp(keyA, error)) {
-      selected = Refused(error);
+    if (const KeystrokeResult down = SendKeyDown(keyA); !down.succeeded) {
+      selected = Refused(down.error);
+    } else if (const KeystrokeResult up = SendKeyUp(keyA); !up.succeeded) {
+      selected = Refused(up.error);
     }
   }
-  if (DWORD upError = 0; !SendKeyUp(control, upError) && selected == WriteOutcome::Written) {
-    selected = Refused(upError);
+  if (const KeystrokeResult up = SendKeyUp(control);
+      !up.succeeded && selected == WriteOutcome::Written) {
+    selected = Refused(up.error);
   }
   if (selected != WriteOutcome::Written) return selected;
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
     if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
-    if (!SendCharacter(unit, error)) return Refused(error);
+    if (const KeystrokeResult sent = SendUnicodeUnit(unit); !sent.succeeded) {
+      return Refused(sent.error);
+    }
   }
   return ready();
 }
@@ -239,8 +208,6 @@ bool Shows(IUIAutomationValuePattern* pattern, const WideString& text) {
 }
 
 }  // namespace
-
-bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
 
 bool IsHung(const InputTarget& target) {
   if (target.mainWindow && IsHungAppWindow(target.mainWindow)) return true;

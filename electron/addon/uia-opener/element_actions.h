@@ -4,10 +4,6 @@
 #include "desktop/text.h"
 #include "platform/windows_api.h"
 
-// Whether a call whose deadline (a GetTickCount64 value) this is has gone stale: the
-// user asked for the patient too long ago for anything to be done in x.concept.
-bool IsStale(ULONGLONG deadline);
-
 // Where input for a control of x.concept may go.
 struct InputTarget {
   DWORD process = 0;          // x.concept's; 0 when its main window could not be identified

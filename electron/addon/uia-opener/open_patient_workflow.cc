@@ -1,7 +1,9 @@
 #include "uia-opener/open_patient_workflow.h"
 
+#include "desktop/deadline.h"
 #include "desktop/input_desktop.h"
 #include "desktop/integrity.h"
+#include "desktop/restore.h"
 #include "platform/com_ptr.h"
 #include "uia-opener/com_context.h"
 #include "uia-opener/element_actions.h"
@@ -40,13 +42,7 @@ DWORD ProcessOf(HWND window) {
 // answering can return minutes later, and the front then belongs to what the user does
 // now.
 bool BringToFront(HWND window, ULONGLONG deadline) {
-  if (IsIconic(window)) {
-    // The search before may have hung.
-    if (IsStale(deadline)) return false;
-    ShowWindow(window, SW_RESTORE);
-    Sleep(300);
-  }
-  if (IsStale(deadline)) return false;
+  if (!RestoreIfMinimised(window, deadline)) return false;
   SetForegroundWindow(window);
   return true;
 }
