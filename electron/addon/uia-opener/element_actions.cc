@@ -11,11 +11,9 @@
 #include "platform/scoped_thread_dpi_awareness.h"
 #include "platform/unique_bstr.h"
 #include "uia-opener/element_search.h"
+#include "uia-opener/workflow_timing.h"
 
 namespace {
-
-// How long a control that x.concept shows disabled is waited for (polled every 150 ms).
-constexpr ULONGLONG kEnabledWaitMs = 2000;
 
 enum class Activation {
   Done,

@@ -23,7 +23,7 @@ enum class ClickOutcome {
   SessionLocked,  // the mouse way failed while the session was locked or showed a prompt
 };
 
-// Waits up to 2000 ms while the element reports that it is not enabled, then activates
+// Waits up to kEnabledWaitMs (workflow_timing.h) while the element reports that it is not enabled, then activates
 // it by the first way that works: Invoke, the LegacyIAccessible default action, Expand,
 // or a left click at its clickable point (in physical pixels). A way that UI Automation
 // gave up waiting for counts as done; one refused with UIA_E_ELEMENTNOTENABLED ends the

@@ -1,6 +1,7 @@
 #include "uia-opener/element_search.h"
 
 #include "desktop/window_owner.h"
+#include "uia-opener/workflow_timing.h"
 #include "platform/unique_bstr.h"
 #include "platform/unique_variant.h"
 
@@ -146,6 +147,6 @@ bool WaitForElement(ULONGLONG timeLimitMs, const std::function<bool()>& attempt)
   for (;;) {
     if (attempt()) return true;
     if (GetTickCount64() >= deadline) return false;
-    Sleep(150);
+    Sleep(kPollIntervalMs);
   }
 }

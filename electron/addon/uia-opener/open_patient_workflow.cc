@@ -8,6 +8,7 @@
 #include "uia-opener/com_context.h"
 #include "uia-opener/element_actions.h"
 #include "uia-opener/element_search.h"
+#include "uia-opener/workflow_timing.h"
 
 namespace {
 
@@ -78,14 +79,6 @@ StepResult Click(IUIAutomationElement* element, const InputTarget& target, ULONG
 
 }  // namespace
 
-ULONGLONG LongestOpenPatientWorkflowMs() {
-  // Main window 5000, toolbar button, dialog, the 700 of the first look for the number
-  // field, further options, number field, search and confirm buttons 10000 each; the
-  // waits of 2000 for each of the four controls clicked to be enabled; the pauses after
-  // the restore and after three clicks.
-  return 5000 + 6 * 10000 + 700 + 4 * 2000 + 300 + 3 * 200;
-}
-
 StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
                                 const WideString& patientNumber, ULONGLONG deadline) {
   // Its turn came too late.
@@ -96,7 +89,7 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
   IUIAutomation* uia = automation.get();
 
   ComPtr<IUIAutomationElement> mainWindow;
-  if (!WaitForElement(5000, [&] {
+  if (!WaitForElement(kMainWindowWaitMs, [&] {
         return FindTopLevelWindowByPrefix(uia, windowTitlePrefix, mainWindow);
       })) {
     // The message matters more than the prefix in it: one that cannot be converted is
@@ -127,7 +120,7 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
 
   const WideString toolbutton = TEXT("toolbutton6");
   ComPtr<IUIAutomationElement> searchButton;
-  if (!WaitForElement(10000, [&] {
+  if (!WaitForElement(kControlWaitMs, [&] {
         return FindElementByName(uia, mainWindow.get(), toolbutton, TreeScope_Subtree,
                                  searchButton) ||
                FindElementByAutomationId(uia, mainWindow.get(), toolbutton, searchButton);
@@ -138,12 +131,12 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
                                  "Clicking the patient search button failed")) {
     return failed;
   }
-  Sleep(200);
+  Sleep(kAfterClickMs);
 
   // Without a dialog of its own the patient search lies inside the main window.
   ComPtr<IUIAutomationElement> dialog;
   DialogSearch dialogSearch = DialogSearch::NotFound;
-  WaitForElement(10000, [&] {
+  WaitForElement(kControlWaitMs, [&] {
     dialogSearch = FindPatientSearchDialog(uia, mainWindow.get(), xconcept, dialog);
     return dialogSearch != DialogSearch::NotFound;
   });
@@ -155,12 +148,12 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
 
   const WideString numberInputId = TEXT("1013");
   ComPtr<IUIAutomationElement> numberInput;
-  if (!WaitForElement(700, [&] {
+  if (!WaitForElement(kNumberFieldFirstLookMs, [&] {
         return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
       })) {
     const WideString furtherOptionsText = TEXT("Weitere Suchm\u00F6glichkeiten");
     ComPtr<IUIAutomationElement> furtherOptions;
-    if (!WaitForElement(10000, [&] {
+    if (!WaitForElement(kControlWaitMs, [&] {
           return FindElementByName(uia, dialog.get(), furtherOptionsText, TreeScope_Subtree,
                                    furtherOptions) ||
                  FindElementByAutomationId(uia, dialog.get(), furtherOptionsText, furtherOptions);
@@ -171,8 +164,8 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
                                    "Clicking 'Weitere Suchmoeglichkeiten' failed")) {
       return failed;
     }
-    Sleep(200);
-    if (!WaitForElement(10000, [&] {
+    Sleep(kAfterClickMs);
+    if (!WaitForElement(kControlWaitMs, [&] {
           return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
         })) {
       return "Patient number input (AutomationId 1013) not found";
@@ -212,7 +205,7 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
 
   const WideString searchButtonId = TEXT("1000");
   ComPtr<IUIAutomationElement> startSearch;
-  if (!WaitForElement(10000, [&] {
+  if (!WaitForElement(kControlWaitMs, [&] {
         return FindElementByAutomationId(uia, dialog.get(), searchButtonId, startSearch);
       })) {
     return "Search button (AutomationId 1000) not found";
@@ -221,11 +214,11 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
   if (StepResult failed = Click(startSearch.get(), target, deadline, "Clicking the search button failed")) {
     return failed;
   }
-  Sleep(200);
+  Sleep(kAfterClickMs);
 
   const WideString confirmButtonId = TEXT("1");
   ComPtr<IUIAutomationElement> confirmButton;
-  if (!WaitForElement(10000, [&] {
+  if (!WaitForElement(kControlWaitMs, [&] {
         return FindElementByAutomationId(uia, dialog.get(), confirmButtonId, confirmButton);
       })) {
     return "Confirm button (AutomationId 1) not found";

@@ -5,10 +5,7 @@
 
 #include "desktop/failure.h"
 #include "desktop/text.h"
-
-// The longest a run takes while x.concept answers: the time limits of the waits on the
-// longest path and the fixed pauses.
-ULONGLONG LongestOpenPatientWorkflowMs();
+#include "uia-opener/workflow_timing.h"
 
 // Runs inside the job's apartment. Returns nothing on success, else the failure of the
 // first step that failed. Everything it acquires is released before it returns. Nothing is
