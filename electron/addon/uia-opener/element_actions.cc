@@ -11,9 +11,37 @@
 #include "platform/scoped_thread_dpi_awareness.h"
 #include "platform/unique_bstr.h"
 #include "uia-opener/element_search.h"
+#include "uia-opener/run_messages.h"
 #include "uia-opener/workflow_timing.h"
 
 namespace {
+
+constexpr char kLocked[] = " while the session was locked or showed a security prompt";
+constexpr char kWriteLocked[] =
+    "Writing the patient number failed while the session was locked or showed a security "
+    "prompt - nothing was searched";
+constexpr char kModifierHeld[] =
+    "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
+constexpr char kModifierPressed[] =
+    "A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - "
+    "nothing was searched";
+constexpr char kForegroundLost[] =
+    "x.concept lost the foreground before the patient number could be typed";
+constexpr char kFocusElsewhere[] = "The patient number field did not take the keyboard focus";
+constexpr char kLostWhileTyping[] =
+    "x.concept lost the foreground while the patient number was typed - nothing was searched";
+// A keystroke could not be sent, so the field may not hold the number.
+constexpr char kKeystrokeRefused[] = "Writing the patient number failed";
+constexpr char kNotShown[] =
+    "The patient number field does not show the number that was typed - nothing was searched";
+
+// What the mouse way gave.
+enum class ClickOutcome {
+  Clicked,
+  Failed,
+  Stale,         // the deadline had passed when an act was due; nothing more was tried
+  Unidentified,  // the control's window is not known; no click
+};
 
 enum class Activation {
   Done,
@@ -110,9 +138,9 @@ bool HasKeyboardFocus(IUIAutomation* automation, IUIAutomationElement* element) 
 
 // Windows refuses input with access denied while the session is locked or a security
 // prompt shows: the staff are told that, not merely that a key failed.
-WriteOutcome Refused(DWORD error) {
-  return error == ERROR_ACCESS_DENIED && InputDesktopDiffers() ? WriteOutcome::SessionLocked
-                                                               : WriteOutcome::KeystrokeRefused;
+Failure Refused(DWORD error) {
+  if (error == ERROR_ACCESS_DENIED && InputDesktopDiffers()) return kWriteLocked;
+  return kKeystrokeRefused;
 }
 
 // Each key goes out right after a test that x.concept still holds the foreground and the
@@ -120,38 +148,39 @@ WriteOutcome Refused(DWORD error) {
 // into another field at any moment, and keys that went elsewhere left the field as it
 // was. The deadline is the last test before each key. Key-ups go out regardless, so that
 // no key is left down.
-WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
-                      const WideString& text, const InputTarget& target, ULONGLONG deadline) {
-  if (target.process == 0) return WriteOutcome::Unidentified;
-  if (!ForegroundBelongsTo(target.process)) return WriteOutcome::ForegroundLost;
-  if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
-  if (IsHung(target)) return WriteOutcome::NotResponding;
+StepResult TypeText(IUIAutomation* automation, IUIAutomationElement* element,
+                    const WideString& text, const InputTarget& target, ULONGLONG deadline) {
+  if (target.process == 0) return kUnidentified;
+  if (!ForegroundBelongsTo(target.process)) return kForegroundLost;
+  if (!HasKeyboardFocus(automation, element)) return kFocusElsewhere;
+  if (IsHung(target)) return kNotResponding;
   // Asked after the tests, each of which may have hung.
-  if (IsStale(deadline)) return WriteOutcome::Stale;
+  if (IsStale(deadline)) return kStale;
   // With Alt or Shift held, Ctrl+A and the digits are other shortcuts. Released after
   // the test, so that the key-ups go to x.concept as well.
   switch (ReleaseHeldModifiers(deadline)) {
     case ModifierRelease::Released:
       break;
     case ModifierRelease::Stale:
-      return WriteOutcome::Stale;
+      return kStale;
     case ModifierRelease::Held:
-      return WriteOutcome::ModifierHeld;
+      return kModifierHeld;
   }
-  // Written when the next key may go out. A released Alt may have moved the focus to
+  // Nothing when the next key may go out. A released Alt may have moved the focus to
   // x.concept's menu bar, so the test before the select-all comes after the release. A
   // modifier the user presses at any moment would make the next key a shortcut; only
   // between the select-all's Ctrl and its A is the call's own Ctrl down.
   bool keySent = false;
-  const auto ready = [&](bool ownCtrlDown = false) {
+  const auto ready = [&](bool ownCtrlDown = false) -> StepResult {
     const bool foreground = ForegroundBelongsTo(target.process);
     const bool focused = foreground && HasKeyboardFocus(automation, element);
     const bool modifier = focused && !ownCtrlDown && AnyModifierDown();
-    if (IsStale(deadline)) return WriteOutcome::Stale;
-    if (modifier) return WriteOutcome::ModifierPressed;
-    if (focused) return WriteOutcome::Written;
-    if (keySent) return WriteOutcome::LostWhileTyping;
-    return foreground ? WriteOutcome::FocusElsewhere : WriteOutcome::ForegroundLost;
+    if (IsStale(deadline)) return kStale;
+    if (modifier) return kModifierPressed;
+    if (focused) return std::nullopt;
+    if (keySent) return kLostWhileTyping;
+    if (foreground) return kFocusElsewhere;
+    return kForegroundLost;
   };
   // Typing into a field whose old content was not selected would add to it: a select-all
   // that did not go in whole types nothing, and no A goes out without its Ctrl. A Ctrl
@@ -159,13 +188,13 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
   // stale or not.
   const WORD keyA = 0x41;
   const WORD control = static_cast<WORD>(VK_CONTROL);
-  if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
+  if (StepResult before = ready()) return before;
   keySent = true;
   if (const KeystrokeResult down = SendKeyDown(control); !down.succeeded) {
     return Refused(down.error);
   }
-  WriteOutcome selected = ready(true);
-  if (selected == WriteOutcome::Written) {
+  StepResult selected = ready(true);
+  if (!selected) {
     if (const KeystrokeResult down = SendKeyDown(keyA); !down.succeeded) {
       selected = Refused(down.error);
     } else if (const KeystrokeResult up = SendKeyUp(keyA); !up.succeeded) {
@@ -173,13 +202,13 @@ WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
     }
   }
   if (const KeystrokeResult up = SendKeyUp(control);
-      !up.succeeded && selected == WriteOutcome::Written) {
+      !up.succeeded && !selected) {
     selected = Refused(up.error);
   }
-  if (selected != WriteOutcome::Written) return selected;
+  if (selected) return selected;
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
-    if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
+    if (StepResult before = ready()) return before;
     if (const KeystrokeResult sent = SendUnicodeUnit(unit); !sent.succeeded) {
       return Refused(sent.error);
     }
@@ -212,14 +241,12 @@ bool IsHung(const InputTarget& target) {
   return target.window && target.window != target.mainWindow && IsHungAppWindow(target.window);
 }
 
-ClickOutcome ClickElement(IUIAutomationElement* element, const InputTarget& target,
-                          ULONGLONG deadline) {
+StepResult ClickElement(IUIAutomationElement* element, const InputTarget& target,
+                        ULONGLONG deadline, const char* failed) {
   // x.concept may enable a button a moment after showing it. A disabled button ignores a
   // mouse click while SendInput reports the click as sent: a search that did not run
   // would be followed by a confirmation of whatever the list showed before.
-  if (!WaitForElement(kEnabledWaitMs, [&] { return ReportsEnabled(element); })) {
-    return ClickOutcome::Failed;
-  }
+  if (!WaitForElement(kEnabledWaitMs, [&] { return ReportsEnabled(element); })) return failed;
   // Each UI Automation call into an x.concept that stopped answering may take its 20 s.
   bool stale = false;
   const auto act = [&](auto way) {
@@ -243,20 +270,29 @@ ClickOutcome ClickElement(IUIAutomationElement* element, const InputTarget& targ
           return act([&] { return pattern->Expand(); });
         });
   }
-  if (stale) return ClickOutcome::Stale;
-  if (activation == Activation::Done) return ClickOutcome::Clicked;
-  if (activation == Activation::Disabled) return ClickOutcome::Failed;
-  const ClickOutcome clicked = ClickWithMouse(element, target, deadline);
+  if (stale) return kStale;
+  if (activation == Activation::Done) return std::nullopt;
+  if (activation == Activation::Disabled) return failed;
+  switch (ClickWithMouse(element, target, deadline)) {
+    case ClickOutcome::Clicked:
+      return std::nullopt;
+    case ClickOutcome::Stale:
+      return kStale;
+    case ClickOutcome::Unidentified:
+      return kUnidentified;
+    case ClickOutcome::Failed:
+      break;
+  }
   // The cursor and the click are refused while the session is locked or a security
   // prompt shows.
-  if (clicked == ClickOutcome::Failed && InputDesktopDiffers()) return ClickOutcome::SessionLocked;
-  return clicked;
+  if (InputDesktopDiffers()) return std::string(failed) + kLocked;
+  return failed;
 }
 
-WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
-                            const WideString& text, const InputTarget& target,
-                            ULONGLONG deadline) {
-  if (IsStale(deadline)) return WriteOutcome::Stale;
+StepResult SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
+                          const WideString& text, const InputTarget& target,
+                          ULONGLONG deadline) {
+  if (IsStale(deadline)) return kStale;
   // Its result is not examined: whether the focus moved is asked before any key is sent.
   element->SetFocus();
   // Asked once and held: the same pattern writes the number and reads it back.
@@ -266,12 +302,11 @@ WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* ele
     value.reset();
   }
   if (!value || !SetThroughValuePattern(value.get(), text, deadline)) {
-    if (IsStale(deadline)) return WriteOutcome::Stale;
-    const WriteOutcome typed = TypeText(automation, element, text, target, deadline);
-    if (typed != WriteOutcome::Written) return typed;
+    if (IsStale(deadline)) return kStale;
+    if (StepResult typed = TypeText(automation, element, text, target, deadline)) return typed;
   }
   // Without a Value pattern nothing can be read back; the tests around each key are all
   // there is.
-  if (value && !Shows(value.get(), text)) return WriteOutcome::NotShown;
-  return WriteOutcome::Written;
+  if (value && !Shows(value.get(), text)) return kNotShown;
+  return std::nullopt;
 }

@@ -8,19 +8,10 @@
 #include "uia-opener/com_context.h"
 #include "uia-opener/element_actions.h"
 #include "uia-opener/element_search.h"
+#include "uia-opener/run_messages.h"
 #include "uia-opener/workflow_timing.h"
 
 namespace {
-
-// The user asked for this patient long ago (x.concept or the call ahead of this one hung):
-// by now another patient may be on the screen and in the user's mind.
-constexpr char kStale[] = "x.concept did not respond in time - the patient was not opened";
-constexpr char kUnidentified[] =
-    "x.concept's window could not be identified - no key or click was sent";
-// Keys or an activation sent to a hung window wait in its queue and act when it recovers,
-// by then perhaps on another patient.
-constexpr char kNotResponding[] = "x.concept is not responding - nothing was searched";
-constexpr char kLocked[] = " while the session was locked or showed a security prompt";
 
 // The main window's handle; null when it cannot be read.
 HWND NativeWindow(IUIAutomationElement* mainWindow) {
@@ -56,25 +47,6 @@ HWND WindowOfDialog(IUIAutomationElement* dialog, HWND mainWindow, bool dialogIs
   const HWND own = NativeWindow(dialog);
   if (!own) return mainWindow;
   return GetAncestor(own, GA_ROOT);
-}
-
-// Nothing when the element was activated, else the failure: failed, or that of a stale
-// call.
-StepResult Click(IUIAutomationElement* element, const InputTarget& target, ULONGLONG deadline,
-                  const char* failed) {
-  switch (ClickElement(element, target, deadline)) {
-    case ClickOutcome::Clicked:
-      return std::nullopt;
-    case ClickOutcome::Stale:
-      return kStale;
-    case ClickOutcome::Unidentified:
-      return kUnidentified;
-    case ClickOutcome::SessionLocked:
-      return std::string(failed) + kLocked;
-    case ClickOutcome::Failed:
-      break;
-  }
-  return failed;
 }
 
 }  // namespace
@@ -127,8 +99,8 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Patient search button 'toolbutton6' not found";
   }
-  if (StepResult failed = Click(searchButton.get(), target, deadline,
-                                 "Clicking the patient search button failed")) {
+  if (StepResult failed = ClickElement(searchButton.get(), target, deadline,
+                                       "Clicking the patient search button failed")) {
     return failed;
   }
   Sleep(kAfterClickMs);
@@ -160,8 +132,8 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
         })) {
       return "'Weitere Suchmoeglichkeiten' not found in the patient search dialog";
     }
-    if (StepResult failed = Click(furtherOptions.get(), target, deadline,
-                                   "Clicking 'Weitere Suchmoeglichkeiten' failed")) {
+    if (StepResult failed = ClickElement(furtherOptions.get(), target, deadline,
+                                         "Clicking 'Weitere Suchmoeglichkeiten' failed")) {
       return failed;
     }
     Sleep(kAfterClickMs);
@@ -172,35 +144,9 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
     }
   }
 
-  switch (SetElementText(uia, numberInput.get(), patientNumber, target, deadline)) {
-    case WriteOutcome::Written:
-      break;
-    case WriteOutcome::Stale:
-      return kStale;
-    case WriteOutcome::Unidentified:
-      return kUnidentified;
-    case WriteOutcome::SessionLocked:
-      return "Writing the patient number failed while the session was locked or showed a "
-             "security prompt - nothing was searched";
-    case WriteOutcome::ModifierHeld:
-      return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
-    case WriteOutcome::ModifierPressed:
-      return "A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - "
-             "nothing was searched";
-    case WriteOutcome::NotResponding:
-      return kNotResponding;
-    case WriteOutcome::ForegroundLost:
-      return "x.concept lost the foreground before the patient number could be typed";
-    case WriteOutcome::FocusElsewhere:
-      return "The patient number field did not take the keyboard focus";
-    case WriteOutcome::LostWhileTyping:
-      return "x.concept lost the foreground while the patient number was typed - nothing was "
-             "searched";
-    case WriteOutcome::KeystrokeRefused:
-      return "Writing the patient number failed";
-    case WriteOutcome::NotShown:
-      return "The patient number field does not show the number that was typed - nothing was "
-             "searched";
+  if (StepResult failed =
+          SetElementText(uia, numberInput.get(), patientNumber, target, deadline)) {
+    return failed;
   }
 
   const WideString searchButtonId = TEXT("1000");
@@ -211,7 +157,8 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
     return "Search button (AutomationId 1000) not found";
   }
   if (IsHung(target)) return kNotResponding;
-  if (StepResult failed = Click(startSearch.get(), target, deadline, "Clicking the search button failed")) {
+  if (StepResult failed = ClickElement(startSearch.get(), target, deadline,
+                                       "Clicking the search button failed")) {
     return failed;
   }
   Sleep(kAfterClickMs);
@@ -223,5 +170,5 @@ StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
       })) {
     return "Confirm button (AutomationId 1) not found";
   }
-  return Click(confirmButton.get(), target, deadline, "Clicking the confirm button failed");
+  return ClickElement(confirmButton.get(), target, deadline, "Clicking the confirm button failed");
 }

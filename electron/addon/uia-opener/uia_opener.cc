@@ -25,10 +25,9 @@ class UiaOpenJob : public PromiseJob {
 
  protected:
   void Execute() override {
-    if (StepResult failed = RunInApartment(
-            [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_, Deadline()); })) {
-      Fail(std::move(*failed));
-    }
+    const StepResult failed = RunInApartment(
+        [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_, Deadline()); });
+    if (failed) Fail(*failed);
   }
 
  private:
