@@ -97,6 +97,9 @@ test('the ways of clicking, in order', async (t) => {
   const point = 'IUIAutomationElement::GetClickablePoint';
   const all = ['invoke', 'legacy', 'expand'];
   const failing = { Invoke: E_FAIL, DoDefaultAction: E_FAIL, Expand: E_FAIL };
+  // The click's SendInput (button down and up), and the button-up sent alone after it.
+  const CLICK = { call: 'SendInput', where: { button: 'left', up: false }, nth: 1 };
+  const BUTTON_UP = { call: 'SendInput', where: { button: 'left', up: true }, nth: 1 };
   const cases = [
     { name: 'Invoke', patterns: all, calls: [invoke], clicked: true },
     { name: 'the default action when Invoke fails', patterns: all, fails: { Invoke: E_FAIL },
@@ -121,13 +124,13 @@ test('the ways of clicking, in order', async (t) => {
     // more when that is refused. The step fails all the same; the down and the up that
     // followed it may still have clicked the control, as they do here.
     { name: 'one of the two mouse events is refused', patterns: [], point: { x: 1, y: 2 },
-      failures: [{ call: 'SendInput', nth: 1, result: 1 }], calls: [point, 'SetCursorPos', 'SendInput', 'SendInput'],
+      failures: [{ ...CLICK, result: 1 }], calls: [point, 'SetCursorPos', 'SendInput', 'SendInput'],
       clicked: false, activated: ['toolbutton'] },
     { name: 'one of the two mouse events is refused, and the button-up alone once', patterns: [], point: { x: 1, y: 2 },
-      failures: [{ call: 'SendInput', nth: 1, result: 1 }, { call: 'SendInput', nth: 2 }],
+      failures: [{ ...CLICK, result: 1 }, BUTTON_UP],
       calls: [point, 'SetCursorPos', 'SendInput', 'SendInput', 'SendInput'], clicked: false, activated: ['toolbutton'] },
     { name: 'both mouse events are refused', patterns: [], point: { x: 1, y: 2 },
-      failures: [{ call: 'SendInput', nth: 1, result: 0 }], calls: [point, 'SetCursorPos', 'SendInput'],
+      failures: [{ ...CLICK, result: 0 }], calls: [point, 'SetCursorPos', 'SendInput'],
       clicked: false },
   ];
   const names = [invoke, legacy, expand, point, 'SetCursorPos', 'SendInput'];

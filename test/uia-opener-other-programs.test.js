@@ -193,7 +193,7 @@ test('where input lands when the desktop changes after the checks', async (t) =>
     for (const c of cases) {
       await t2.test(c.name, async () => {
         const scene = clickScene();
-        scene.events = [{ before: 'SendInput', ...c.event }];
+        scene.events = [{ before: 'SendInput', where: { button: 'left', up: false }, ...c.event }];
         const outcome = await run(opener, scene);
         assert.equal(outcome.error, undefined);
         assert.deepEqual(calls('input').map(({ window, processId, x, y }) => ({ window, processId, x, y })),
