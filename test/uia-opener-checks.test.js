@@ -146,7 +146,8 @@ test('a call that hung for three minutes writes and activates nothing after', as
     { name: 'the search for the number field',
       hang: { call: 'IUIAutomationElement::FindFirst', condition: "automationId '1013'", nth: 1 },
       activated: ['toolbutton'], acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke'] },
-    { name: "the field's read-only state", hang: { call: 'IUIAutomationValuePattern::get_CurrentIsReadOnly', nth: 1 },
+    { name: "the field's read-only state", hang: { call: 'IUIAutomationValuePattern::get_CurrentIsReadOnly', where: { element: 'number' },
+      nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus'] },
     // After the Ctrl of the select-all: its key-up goes out, nothing else.

@@ -40,8 +40,9 @@ test('the automation object is made in process, without aggregation, and release
   await run(opener, xconcept());
   assert.deepEqual(calls('CoCreateInstance').map(({ context, outer, result }) => ({ context, outer, result })),
     [{ context: 1, outer: false, result: 0 }]);
-  const order = calls('IUIAutomation::Release', 'CoUninitialize').map((e) => e.call);
-  assert.deepEqual(order, ['IUIAutomation::Release', 'CoUninitialize']);
+  const last = calls('IUIAutomation::Release').filter((e) => e.refs === 0);
+  assert.equal(last.length, 1);
+  assert.equal(last[0].afterApartment, undefined, 'released before the apartment was left');
 });
 
 test('S_OK from CoCreateInstance without an object fails the run with the text for E_POINTER', async () => {
