@@ -3,7 +3,7 @@
 // SendInput logs its own entry (count, size, inserted) followed by one "input" entry per
 // record, in order: the record's fields, whether it was inserted, and for an inserted
 // event where it went: for a key the foreground window and its process at that moment
-// (and the element that took it, see ComDesktop::OnInput), for a mouse event the
+// (and the element that took it, see UiaTree::OnInput), for a mouse event the
 // top-level window under the cursor, its process and the cursor position. A scripted
 // failure inserts rule.result events (default 0) and leaves rule.error as the last
 // error. While the input desktop is another than the threads' own (a locked session, a
@@ -151,10 +151,36 @@ void Deliver(winsim::Desktop& desktop, const INPUT& input) {
   }
 }
 
+// What a SendInput call is about, from its first record: the key (a Unicode key's
+// character, else the virtual-key code) or the mouse button ("left"), whether it is a
+// key-up or button-up, and the window the event would go to now.
+winsim::Fields About(UINT count, const INPUT* inputs, int size) {
+  winsim::Fields about;
+  if (count == 0 || !inputs || size != static_cast<int>(sizeof(INPUT))) return about;
+  winsim::Desktop& desktop = winsim::Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  const INPUT& first = inputs[0];
+  if (first.type == INPUT_KEYBOARD) {
+    if (first.ki.dwFlags & KEYEVENTF_UNICODE) {
+      about.emplace_back("key", std::u16string(1, static_cast<char16_t>(first.ki.wScan)));
+    } else {
+      about.emplace_back("key", first.ki.wVk);
+    }
+    about.emplace_back("up", (first.ki.dwFlags & KEYEVENTF_KEYUP) != 0);
+  } else if (first.type == INPUT_MOUSE &&
+             (first.mi.dwFlags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP))) {
+    about.emplace_back("button", u"left");
+    about.emplace_back("up", (first.mi.dwFlags & MOUSEEVENTF_LEFTUP) != 0);
+  }
+  const winsim::Window* target = TargetOf(desktop, first);
+  about.emplace_back("window", static_cast<uint64_t>(target ? target->id : 0));
+  return about;
+}
+
 }  // namespace
 
 UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
-  Call call("SendInput", {{"count", count}, {"size", size}});
+  Call call("SendInput", {{"count", count}, {"size", size}}, About(count, inputs, size));
   winsim::Desktop& desktop = call.desktop();
   // Windows checks the record size before anything else: a caller built against another
   // INPUT layout gets nothing inserted.
