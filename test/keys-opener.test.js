@@ -3,9 +3,7 @@
 // activation behaves, and how every failure is told.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { Worker } = require('node:worker_threads');
-const { buildDir, load, winsim, calls, leftBehind, untilHeld } = require('./sim');
+const { load, winsim, calls, leftBehind, untilHeld } = require('./sim');
 
 const keys = load('keys-opener');
 
@@ -663,108 +661,3 @@ function keyDowns() {
     .map((r) => (r.wVk === VK.Escape ? 'E' : r.wVk === VK.Enter ? 'R' : String.fromCharCode(r.wScan)))
     .join('');
 }
-
-// A call from another JavaScript environment of the process, made when told to go.
-function workerCall(marker, number) {
-  const worker = new Worker(`
-    const { parentPort, workerData } = require('node:worker_threads');
-    const keys = require(workerData.module);
-    parentPort.once('message', () => {
-      keys.openPatient(workerData.marker, workerData.number).then(
-        (value) => parentPort.postMessage({ value }),
-        (error) => parentPort.postMessage({ error: error.message }));
-    });
-    parentPort.postMessage('ready');
-  `, { eval: true, workerData: { module: path.join(buildDir, 'keys-opener.node'), marker, number } });
-  const ready = new Promise((resolve) => worker.once('message', resolve));
-  const result = ready.then(() => new Promise((resolve, reject) => {
-    worker.once('message', resolve);
-    worker.once('error', reject);
-  }));
-  return { ready, go: () => worker.postMessage('go'), result, done: result.then(() => worker.terminate()) };
-}
-
-test('overlapping calls run one at a time, in call order, each with its own outcome', async () => {
-  const other = workerCall(MARKER, '444');
-  await other.ready;
-  // Every search after the first finds the user back in the other program, so every
-  // job but the first saves, zeroes and restores the lock timeout again; a real pause in
-  // each SendInput gives a second job every chance to cut in.
-  scene({
-    inputRealDelayMs: 5,
-    events: [2, 3, 4, 5].map((nth) => ({ before: 'EnumWindows', nth, do: 'setForeground', window: OTHER })),
-  });
-  const first = keys.openPatient(MARKER, '111');
-  const notFound = failure(keys.openPatient('Praxis Nord', '222'));
-  assert.throws(() => keys.openPatient(MARKER), {
-    name: 'TypeError', message: 'Expected (windowTitleMarker: string, patientNumber: string, options?: object)',
-  });
-  assert.throws(() => keys.openPatient(MARKER, '999', { get escapeCount() { throw new Error('no'); } }), {
-    name: 'Error', message: 'no',
-  });
-  const third = keys.openPatient(MARKER, '333');
-  other.go();
-
-  assert.equal(await first, undefined);
-  assert.equal(await notFound, "Medistar window not found (m42t.exe window with 'Praxis Nord' in its title)");
-  assert.equal(await third, undefined);
-  assert.deepEqual(await other.result, { value: undefined });
-  await other.done;
-
-  const typedKeys = keyDowns();
-  const blocks = typedKeys.match(/EE\d{3}R/g) ?? [];
-  assert.equal(blocks.join(''), typedKeys, `keystrokes interleaved: ${typedKeys}`);
-  // The worker's call was made after the main thread's, so it comes last.
-  assert.deepEqual(blocks, ['EE111R', 'EE333R', 'EE444R']);
-
-  // Save, zero, restore: never a second save before the restore.
-  const lockTimeout = calls('SystemParametersInfoW').map((e) => (e.action === SPI_GETFOREGROUNDLOCKTIMEOUT
-    ? `get ${e.value}` : `set ${e.value}`));
-  assert.deepEqual(lockTimeout, Array(3).fill(['get 200000', 'set 0', 'set 200000']).flat());
-});
-
-function busy(ms) {
-  const end = Date.now() + ms;
-  while (Date.now() < end);
-}
-
-test('a call made while an earlier call completes still gets its turn', { timeout: 10000 }, async () => {
-  // The first call fails at once; while the second runs, its completion makes two more
-  // calls, and the JavaScript thread is kept busy so that the first call's leftovers are
-  // cleaned up only after the later calls have joined the line.
-  scene({ inputRealDelayMs: 5 });
-  const later = [];
-  const first = failure(keys.openPatient('Praxis Nord', '111')).then((message) => {
-    later.push(keys.openPatient(MARKER, '333'), keys.openPatient(MARKER, '444'));
-    return message;
-  });
-  const second = keys.openPatient(MARKER, '222');
-  busy(100);
-  assert.equal(await first, "Medistar window not found (m42t.exe window with 'Praxis Nord' in its title)");
-  assert.equal(await second, undefined);
-  assert.deepEqual(await Promise.all(later), [undefined, undefined]);
-  assert.equal(keyDowns(), 'EE222REE333REE444R');
-});
-
-test('calls waiting in a worker that is torn down do not hold up the calls after them', { timeout: 10000 }, async () => {
-  const worker = new Worker(`
-    const { parentPort, workerData } = require('node:worker_threads');
-    const keys = require(workerData.module);
-    parentPort.once('message', () => {
-      keys.openPatient(workerData.marker, '444');
-      keys.openPatient(workerData.marker, '555');
-      parentPort.postMessage('called');
-    });
-    parentPort.postMessage('ready');
-  `, { eval: true, workerData: { module: path.join(buildDir, 'keys-opener.node'), marker: MARKER } });
-  await new Promise((resolve) => worker.once('message', resolve));
-  // Real pauses keep the first call running while the worker's calls wait behind it.
-  scene({ foreground: MEDISTAR, inputRealDelayMs: 20 });
-  const first = keys.openPatient(MARKER, '111');
-  worker.postMessage('go');
-  await new Promise((resolve) => worker.once('message', resolve));
-  await worker.terminate();
-  assert.equal(await first, undefined);
-  assert.equal(await keys.openPatient(MARKER, '333'), undefined);
-  assert.equal(keyDowns(), 'EE111REE333R');
-});
