@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, leftBehind, untilHeld, outcome, calls } = require('./sim');
 const { MAIN, xconcept, opened, activated } = require('./uia-fixture');
-const { numbersTyped: typed } = require('./medistar-fixture');
+const { medistar, medistarScene, numbersTyped: typed, keyDowns } = require('./medistar-fixture');
 
 const STALE = 'Medistar did not respond in time - the patient number was not typed';
 // Once a code unit of the number has gone in, the number sits in Medistar unconfirmed.
@@ -30,12 +30,7 @@ const cases = [
     module: 'keys-opener',
     // A minimised Medistar whose restore never returns, as a Medistar that stopped
     // answering can hold ShowWindow.
-    scene: () => ({
-      processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-      windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true }],
-      foreground: 1,
-      hangs: [{ call: 'ShowWindow', nth: 1 }],
-    }),
+    scene: () => ({ ...medistar({ title: 'MEDISTAR - Praxis', minimized: true }), hangs: [{ call: 'ShowWindow', nth: 1 }] }),
     // The held call's own options decide, not those of the later calls (whose longest
     // time is 6575 ms).
     first: (m) => m.openPatient('Praxis', '111', { escapeDelayMs: 60000, escapeCount: 3 }),
@@ -128,10 +123,8 @@ test('keys-opener: each call goes stale at its own deadline, the running one and
     await t.test(`the hang ends at ${c.releaseAt}: ${c.why}`, async (st) => {
       st.after(() => winsim.release());
       winsim.reset({
+        ...medistar({ title: 'MEDISTAR - Praxis', minimized: true }),
         startTick: start,
-        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-        windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true }],
-        foreground: 1,
         hangs: [{ call: 'ShowWindow', nth: 1 }],
       });
       const promises = [m.openPatient('Praxis', '111')];
@@ -168,13 +161,7 @@ test('keys-opener: a running call that goes stale between two keys sends no furt
   for (const c of cases) {
     await t.test(c.name, async (st) => {
       st.after(() => winsim.release());
-      winsim.reset({
-        startTick: 0,
-        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-        windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000 }],
-        foreground: 1,
-        hangs: [c.hang],
-      });
+      winsim.reset({ ...medistar({ title: 'MEDISTAR - Praxis' }), startTick: 0, hangs: [c.hang] });
       const promise = m.openPatient('Praxis', '123');
       await untilHeld(1);
       winsim.advance(c.hang.ms);
@@ -198,16 +185,11 @@ test('keys-opener: a restore that returns past the deadline does not bring Medis
   for (const c of cases) {
     await t.test(c.name, async (st) => {
       st.after(() => winsim.release());
-      winsim.reset({
+      winsim.reset(medistarScene({
         startTick: 0,
-        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }, { id: 200, image: 'C:\\Mail\\mail.exe' }],
-        windows: [
-          { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: 0x00040000 },
-          { id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true },
-        ],
-        foreground: 3,
+        medistar: { title: 'MEDISTAR - Praxis', minimized: true },
         hangs: [{ call: 'ShowWindow', nth: 1 }],
-      });
+      }));
       const promise = m.openPatient('Praxis', '123');
       await untilHeld(1);
       winsim.advance(c.hangMs);
@@ -250,10 +232,3 @@ test('uia-opener: a restore that returns past the deadline does not bring x.conc
     });
   }
 });
-
-// The keys that went in, one letter per key-down: E Escape, R Enter, the characters.
-function keyDowns() {
-  return calls('input').filter((r) => r.inserted && !(r.dwFlags & 0x2))
-    .map((r) => (r.wVk === 0x1b ? 'E' : r.wVk === 0x0d ? 'R' : String.fromCharCode(r.wScan)))
-    .join('');
-}

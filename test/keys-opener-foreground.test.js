@@ -4,20 +4,11 @@
 // Medistar, at every moment of a call, and no key follows a test that found it elsewhere.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, winsim, calls, leftBehind, outcome } = require('./sim');
+const { load, winsim, leftBehind, outcome } = require('./sim');
+const { MEDISTAR, DIALOG, OTHER, OLD_PATIENT, medistarScene, keyRecords } = require('./medistar-fixture');
 
 const keys = load('keys-opener');
 
-const WS_THICKFRAME = 0x00040000;
-const KEYEVENTF_KEYUP = 0x2;
-const KEYEVENTF_UNICODE = 0x4;
-const VK_ESCAPE = 0x1b;
-const VK_RETURN = 0x0d;
-
-const MEDISTAR = 1;  // Medistar's main window (process 100)
-const DIALOG = 2;    // a dialog of Medistar (process 100, another thread)
-const OTHER = 3;     // another program
-const OLD_PATIENT = 4;  // the record of the patient Medistar showed before (process 100)
 const NAMES = { [DIALOG]: 'DIALOG', [OTHER]: 'OTHER', [OLD_PATIENT]: 'OLD_PATIENT' };
 
 const TYPED = 'Medistar lost the foreground before the patient number could be typed';
@@ -26,33 +17,17 @@ const AS_CONFIRMED = 'Medistar lost the foreground as the patient number was con
   + 'check which patient Medistar shows';
 const OTHER_WINDOW = 'Another Medistar window stayed in front after Escape - the patient number was not typed';
 
-// Medistar in front from the start, so that its keys begin at 0.
+// Medistar in front from the start, so that its keys begin at 0; a dialog of Medistar
+// and the record of the patient it showed before beside it.
 function scene(events, { foreground = MEDISTAR } = {}) {
-  winsim.reset({
-    startTick: 0,
-    processes: [
-      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
-      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
-    ],
-    windows: [
-      { id: MEDISTAR, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500, style: WS_THICKFRAME },
-      { id: DIALOG, title: 'Patient suchen', processId: 100, threadId: 501, style: 0 },
-      { id: OTHER, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
-      { id: OLD_PATIENT, title: 'T1 Alt, Otto - MEDISTAR', processId: 100, threadId: 500, style: WS_THICKFRAME },
-    ],
-    foreground,
-    events,
-  });
+  winsim.reset(medistarScene({ startTick: 0, also: [DIALOG, OLD_PATIENT], foreground, events }));
 }
 
 // The keys that went in, one per key-down: E Escape, R Enter, the characters themselves,
 // each followed by where it went when that was not Medistar's main window.
 function route() {
-  return calls('input').filter((r) => r.inserted && !(r.dwFlags & KEYEVENTF_KEYUP)).map((r) => {
-    const key = r.dwFlags & KEYEVENTF_UNICODE ? String.fromCharCode(r.wScan)
-      : r.wVk === VK_ESCAPE ? 'E' : r.wVk === VK_RETURN ? 'R' : `vk ${r.wVk}`;
-    return r.window === MEDISTAR ? key : `${key}@${NAMES[r.window] ?? r.window}`;
-  });
+  return keyRecords().filter((k) => k.inserted && !k.up)
+    .map((k) => (k.window === MEDISTAR ? k.letter : `${k.letter}@${NAMES[k.window] ?? k.window}`));
 }
 
 // The keys of '40213', in order, with the message when the test right before the key

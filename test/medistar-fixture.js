@@ -41,12 +41,12 @@ function medistarInFront(rest = {}) {
   return medistarScene({ startTick: 0, foreground: MEDISTAR, ...rest });
 }
 
-// Medistar alone and in front, showing a patient.
-function medistar() {
+// Medistar alone and in front, showing a patient unless `window` changes its window.
+function medistar(window = {}) {
   return {
     processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-    windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME }],
-    foreground: 1,
+    windows: [{ id: MEDISTAR, title: PATIENT_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME, ...window }],
+    foreground: MEDISTAR,
   };
 }
 

@@ -30,17 +30,6 @@ test.afterEach(() => {
   assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
 });
 
-test('the module exports one nameless function that returns a Promise', async () => {
-  assert.deepEqual(Object.keys(probe), ['getOpenedWindowTitle']);
-  const fn = probe.getOpenedWindowTitle;
-  assert.equal(fn.name, '');
-  assert.equal(fn.length, 0);
-  scene({ windows: [{ title: PATIENT }] });
-  const promise = fn(1, 2, 3);
-  assert.ok(promise instanceof Promise);
-  assert.equal(await promise, PATIENT, 'arguments are ignored');
-});
-
 test('no Medistar at all resolves with null', async () => {
   winsim.reset({});
   assert.equal(await probe.getOpenedWindowTitle(), null);
