@@ -7,7 +7,7 @@
 // ends without a key, and does not bring its program to the front.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, winsim, leftBehind, untilHeld, outcome, calls } = require('./sim');
+const { load, winsim, leftBehind, untilHeld, outcome, outcomeNow, calls } = require('./sim');
 const { MAIN, xconcept, opened, activated } = require('./uia-fixture');
 const { medistar, medistarScene, numbersTyped: typed, keyDowns } = require('./medistar-fixture');
 
@@ -16,14 +16,6 @@ const STALE = 'Medistar did not respond in time - the patient number was not typ
 const STALE_TYPED = 'Medistar did not respond in time - the patient number was typed but not confirmed';
 // The stale message for a call that sent these key-downs (E Escape, R Enter, digits).
 const staleFor = (keysSent) => (/\d/.test(keysSent ?? '') ? STALE_TYPED : STALE);
-
-// The outcome of a Promise as far as it is known now, after the microtasks that are due.
-function outcomeNow(promise) {
-  return Promise.race([
-    promise.then((value) => ({ value }), (error) => ({ error: error.message })),
-    new Promise((resolve) => setImmediate(() => resolve('pending'))),
-  ]);
-}
 
 const cases = [
   {
