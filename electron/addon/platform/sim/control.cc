@@ -8,10 +8,18 @@
 //                       notRespondingFor: ms,   // its thread stopped retrieving messages
 //                                               // that long before the scene's start
 //                       rect: { left, top, right, bottom } }],   // in z-order, top first
-//           failures: [{ call, nth, error, result }],
-//           hangs: [{ call, nth, ms }],                      // see HangRule in desktop.h
-//           events: [{ before, nth, ... } | { at, ... }] })   // an event names an action;
-//                                                     // with `after` it comes that much later
+//           failures: [{ call, where, condition, nth, error, result }],
+//           hangs: [{ call, where, condition, nth, ms }],    // see HangRule in desktop.h
+//           events: [{ before, where, condition, since, nth, ... } | { at, ... }] })
+//                      // an event names an action; with `after` it comes that much later
+//   A rule or event is about the calls of its name (`call`, `before`; "Interface::Method" or
+//   the method alone) whose fields hold what `where` gives (`condition` stands for
+//   where.condition), and counts those: nth is the nth of them (failures and hangs: 0
+//   for every one; events: 1 unless given). The fields are the logged arguments and what
+//   the call is about (CallMatch in desktop.h): a search's or condition's `condition`,
+//   e.g. "automationId '1013'", and a SendInput's `key` ('1' or a virtual-key code), `up`
+//   and `window`. An event's `since: { call, where, condition, nth }` names a call after
+//   which its count starts, e.g. the GetForegroundWindow after the key '1'.
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
 //            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value },
 //            { do: 'stopResponding' | 'respondAgain', window }   // its thread stops (or
@@ -140,27 +148,52 @@ void ReadWindowsScene(const Napi::Object& scene, Desktop& desktop) {
   });
 }
 
+// A field value of `where`: a number, a boolean or a string.
+Value FieldValue(const Napi::Value& v) {
+  if (v.IsBoolean()) return Value(v.As<Napi::Boolean>().Value());
+  if (v.IsNumber()) return Value(v.As<Napi::Number>().Int64Value());
+  return Value(Text(v));
+}
+
+// The calls a rule or event is about: the name under nameKey, the fields of `where` (and
+// `condition`, which stands for where.condition), and nth.
+CallMatch ReadMatch(const Napi::Object& o, const char* nameKey, int64_t nth) {
+  CallMatch match;
+  match.call = o.Get(nameKey).ToString().Utf8Value();
+  match.nth = Int(o, "nth", nth);
+  Napi::Value where = o.Get("where");
+  if (where.IsObject()) {
+    const Napi::Object w = where.As<Napi::Object>();
+    Napi::Array keys = w.GetPropertyNames();
+    for (uint32_t i = 0; i < keys.Length(); ++i) {
+      const std::string key = keys.Get(i).ToString().Utf8Value();
+      match.where.emplace_back(key, FieldValue(w.Get(key)));
+    }
+  }
+  if (o.Get("condition").IsString()) match.where.emplace_back("condition", Text(o.Get("condition")));
+  return match;
+}
+
 void ReadScript(const Napi::Env& env, const Napi::Object& scene, Desktop& desktop) {
   ForEach(scene, "failures", [&](Napi::Object f) {
     FailureRule rule;
-    rule.call = f.Get("call").ToString().Utf8Value();
-    rule.nth = Int(f, "nth", 0);
+    rule.match = ReadMatch(f, "call", 0);
     rule.error = static_cast<DWORD>(Int(f, "error", 0));
     if (f.Get("result").IsNumber()) rule.result = Int(f, "result", 0);
     desktop.failures.push_back(rule);
   });
   ForEach(scene, "hangs", [&](Napi::Object h) {
     HangRule rule;
-    rule.call = h.Get("call").ToString().Utf8Value();
-    rule.nth = Int(h, "nth", 0);
+    rule.match = ReadMatch(h, "call", 0);
     rule.ms = static_cast<ULONGLONG>(Int(h, "ms", 0));
     desktop.hangs.push_back(rule);
   });
   ForEach(scene, "events", [&](Napi::Object e) {
     Trigger t;
     if (e.Get("before").IsString()) {
-      t.beforeCall = e.Get("before").ToString().Utf8Value();
-      t.nth = Int(e, "nth", 1);
+      t.byCall = true;
+      t.match = ReadMatch(e, "before", 1);
+      if (e.Get("since").IsObject()) t.since = ReadMatch(e.Get("since").As<Napi::Object>(), "call", 1);
     } else {
       t.at = static_cast<ULONGLONG>(Int(e, "at", 0));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace winsim {
@@ -33,7 +34,6 @@ void Desktop::Reset(ULONGLONG startTick) {
   processes.clear();
   threadsNotResponding.clear();
   log.clear();
-  callCounts.clear();
   failures.clear();
   triggers.clear();
   hangs.clear();
@@ -102,7 +102,7 @@ void Desktop::Advance(ULONGLONG milliseconds) {
   for (;;) {
     Trigger* next = nullptr;
     for (Trigger& t : triggers) {
-      if (t.fired || !t.beforeCall.empty() || t.at > end) continue;
+      if (t.fired || t.byCall || t.at > end) continue;
       if (!next || t.at < next->at) next = &t;
     }
     if (!next) break;
@@ -204,13 +204,56 @@ void Desktop::Raise(uintptr_t id) {
   windows = std::move(rest);
 }
 
-Call::Call(const char* name, Fields arguments)
+namespace {
+
+bool SameValue(const Value& wanted, const Value& actual) {
+  if ((wanted.kind == Value::Kind::Text) != (actual.kind == Value::Kind::Text)) return false;
+  return wanted.kind == Value::Kind::Text ? wanted.text == actual.text
+                                          : wanted.number == actual.number;
+}
+
+}  // namespace
+
+bool CallMatch::Matches(const std::string& name, const Fields& fields) const {
+  if (name != call) {
+    const size_t colons = name.rfind("::");
+    if (colons == std::string::npos || name.compare(colons + 2, std::string::npos, call) != 0) {
+      return false;
+    }
+  }
+  for (const auto& [key, wanted] : where) {
+    auto field = std::find_if(fields.begin(), fields.end(),
+                              [&](const auto& f) { return f.first == key; });
+    if (field == fields.end() || !SameValue(wanted, field->second)) return false;
+  }
+  return true;
+}
+
+bool CallMatch::Count(const std::string& name, const Fields& fields) {
+  if (!Matches(name, fields)) return false;
+  ++seen;
+  return nth == 0 || nth == seen;
+}
+
+Call::Call(const char* name, Fields arguments, Fields about)
     : desktop_(Desktop::Get()), lock_(desktop_.mutex) {
-  const int64_t count = ++desktop_.callCounts[name];
-  // Changes scripted to happen before this call come first, so the call sees them.
+  // What the rules match on: what the call is about first, so that it stands before a
+  // logged argument of the same name.
+  Fields fields = std::move(about);
+  fields.insert(fields.end(), arguments.begin(), arguments.end());
+  // Changes scripted to happen before this call come first, so the call sees them. An
+  // action may add triggers: index, and copy the action before running it.
   for (size_t i = 0; i < desktop_.triggers.size(); ++i) {
     Trigger& t = desktop_.triggers[i];
-    if (t.fired || t.beforeCall != name || t.nth != count) continue;
+    if (t.fired || !t.byCall) continue;
+    if (t.since) {
+      if (t.since->nth == 0) t.since->nth = 1;
+      if (t.since->seen < t.since->nth) {
+        t.since->Count(name, fields);
+        continue;
+      }
+    }
+    if (!t.match.Count(name, fields)) continue;
     t.fired = true;
     Action action = t.action;
     action(desktop_);
@@ -222,18 +265,18 @@ Call::Call(const char* name, Fields arguments)
   entry.fields = std::move(arguments);
   desktop_.log.push_back(std::move(entry));
   entry_ = desktop_.log.size() - 1;
-  for (const HangRule& rule : desktop_.hangs) {
-    if (rule.call == name && (rule.nth == 0 || rule.nth == count)) {
-      Hold(rule.ms);
-      break;
-    }
+  // Every rule counts the call; the first one whose turn it is applies.
+  // (By index: a reset during the hold replaces the rules.)
+  std::optional<ULONGLONG> hold;
+  for (HangRule& rule : desktop_.hangs) {
+    if (rule.match.Count(name, fields) && !hold) hold = rule.ms;
   }
-  for (const FailureRule& rule : desktop_.failures) {
-    if (rule.call == name && (rule.nth == 0 || rule.nth == count)) {
-      failure_ = &rule;
-      break;
-    }
+  std::optional<size_t> failure;
+  for (size_t i = 0; i < desktop_.failures.size(); ++i) {
+    if (desktop_.failures[i].match.Count(name, fields) && !failure) failure = i;
   }
+  if (hold) Hold(*hold);
+  if (failure && *failure < desktop_.failures.size()) failure_ = &desktop_.failures[*failure];
   if (failure_) Result("failed", true);
 }
 

@@ -49,24 +49,39 @@ struct LogEntry {
   Fields fields;         // arguments, then results
 };
 
-// A call scripted to fail: the nth call of that name since the scene was set (0: every
-// call), with the last-error value it leaves and, for calls that report a count or a
-// code, the value it returns instead.
-struct FailureRule {
+// Which calls a scripted failure, hang or event is about: calls of a name, either
+// "Interface::Method" or the method alone (then that method of every interface), whose
+// fields hold the values in `where`. A call's fields are its logged arguments and what
+// it is about: the condition a search or a condition names ("automationId '1013'", its
+// property and text without the flags), the key a SendInput sends and the window it goes
+// to (its first record). `nth` counts the matching calls since the scene was set.
+struct CallMatch {
   std::string call;
+  Fields where;
   int64_t nth = 0;
+  int64_t seen = 0;  // matching calls so far
+
+  bool Matches(const std::string& name, const Fields& fields) const;
+  // Counts the call if it matches; whether it is the nth (every one for nth 0).
+  bool Count(const std::string& name, const Fields& fields);
+};
+
+// A call scripted to fail: the nth matching call (0: every one), with the last-error
+// value it leaves and, for calls that report a count or a code, the value it returns
+// instead.
+struct FailureRule {
+  CallMatch match;
   DWORD error = 0;
   std::optional<int64_t> result;
 };
 
 // A call scripted to hang, as a call into a program that stopped answering does: the nth
-// call of that name since the scene was set (0: every call) blocks its thread for real,
-// without the desktop lock, until the test releases it or, when ms is not 0, until the
-// virtual clock has gone ms past the moment the call began. Then the call goes on as
-// usual. Only the test (or another thread's Sleep) moves the clock meanwhile.
+// matching call (0: every one) blocks its thread for real, without the desktop lock,
+// until the test releases it or, when ms is not 0, until the virtual clock has gone ms
+// past the moment the call began. Then the call goes on as usual. Only the test (or
+// another thread's Sleep) moves the clock meanwhile.
 struct HangRule {
-  std::string call;
-  int64_t nth = 0;
+  CallMatch match;
   ULONGLONG ms = 0;
 };
 
@@ -133,11 +148,13 @@ struct TokenHandle {
 class Desktop;
 using Action = std::function<void(Desktop&)>;
 
-// A scripted change of the desktop: before the nth call of a name, or when the virtual
+// A scripted change of the desktop: before the nth matching call (counted from the
+// first call after one that matches `since`, when there is one), or when the virtual
 // clock reaches a tick count. Each fires once.
 struct Trigger {
-  std::string beforeCall;  // empty for a trigger by time
-  int64_t nth = 1;
+  bool byCall = false;  // false for a trigger by time
+  CallMatch match;
+  std::optional<CallMatch> since;  // its nth call is the one that starts the count
   ULONGLONG at = 0;
   Action action;
   bool fired = false;
@@ -186,7 +203,6 @@ class WINSIM_EXPORT Desktop {
   bool IsHung(const Window& window) const;
 
   std::vector<LogEntry> log;
-  std::map<std::string, int64_t> callCounts;
   std::vector<FailureRule> failures;
   std::vector<Trigger> triggers;
   std::vector<HangRule> hangs;
@@ -272,7 +288,9 @@ class WINSIM_EXPORT Desktop {
 // is destroyed or Unlock is called.
 class WINSIM_EXPORT Call {
  public:
-  Call(const char* name, Fields arguments);
+  // about: fields that scripted rules and events match on besides the arguments (see
+  // CallMatch), not logged.
+  Call(const char* name, Fields arguments, Fields about = {});
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
@@ -292,7 +310,7 @@ class WINSIM_EXPORT Call {
   Desktop& desktop_;
   std::unique_lock<std::recursive_mutex> lock_;
   size_t entry_;
-  const FailureRule* failure_ = nullptr;
+  FailureRule* failure_ = nullptr;
 };
 
 // The calling thread's last-error value, without logging (for the simulated functions).

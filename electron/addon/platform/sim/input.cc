@@ -151,10 +151,32 @@ void Deliver(winsim::Desktop& desktop, const INPUT& input) {
   }
 }
 
+// What a SendInput call is about, from its first record: the key (a Unicode key's
+// character, else the virtual-key code), whether it is a key-up, and the window the
+// event would go to now.
+winsim::Fields About(UINT count, const INPUT* inputs, int size) {
+  winsim::Fields about;
+  if (count == 0 || !inputs || size != static_cast<int>(sizeof(INPUT))) return about;
+  winsim::Desktop& desktop = winsim::Desktop::Get();
+  std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
+  const INPUT& first = inputs[0];
+  if (first.type == INPUT_KEYBOARD) {
+    if (first.ki.dwFlags & KEYEVENTF_UNICODE) {
+      about.emplace_back("key", std::u16string(1, static_cast<char16_t>(first.ki.wScan)));
+    } else {
+      about.emplace_back("key", first.ki.wVk);
+    }
+    about.emplace_back("up", (first.ki.dwFlags & KEYEVENTF_KEYUP) != 0);
+  }
+  const winsim::Window* target = TargetOf(desktop, first);
+  about.emplace_back("window", static_cast<uint64_t>(target ? target->id : 0));
+  return about;
+}
+
 }  // namespace
 
 UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
-  Call call("SendInput", {{"count", count}, {"size", size}});
+  Call call("SendInput", {{"count", count}, {"size", size}}, About(count, inputs, size));
   winsim::Desktop& desktop = call.desktop();
   // Windows checks the record size before anything else: a caller built against another
   // INPUT layout gets nothing inserted.

@@ -122,6 +122,16 @@ std::u16string Folded(std::u16string s) {
   return s;
 }
 
+std::u16string PropertyName(PROPERTYID property) {
+  return property == UIA_NamePropertyId ? u"name" : u"automationId";
+}
+
+// The property and text a condition names, without its flags: what scenes match searches
+// on.
+std::u16string Naming(PROPERTYID property, const std::u16string& text) {
+  return PropertyName(property) + u" '" + text + u"'";
+}
+
 class SimCondition final : public SimObject<IUIAutomationCondition> {
  public:
   SimCondition(PROPERTYID property, std::u16string text, int flags)
@@ -145,11 +155,13 @@ class SimCondition final : public SimObject<IUIAutomationCondition> {
 
   // For the log, e.g. "name contains (any case) 'x'" or "automationId is '1'".
   std::u16string Description() const {
-    std::u16string out = property_ == UIA_NamePropertyId ? u"name" : u"automationId";
+    std::u16string out = PropertyName(property_);
     out += (flags_ & PropertyConditionFlags_MatchSubstring) ? u" contains" : u" is";
     if (flags_ & PropertyConditionFlags_IgnoreCase) out += u" (any case)";
     return out + u" '" + text_ + u"'";
   }
+  // What a search with it is about, e.g. "automationId '1'".
+  std::u16string Names() const { return Naming(property_, text_); }
 
  private:
   PROPERTYID property_;
@@ -312,7 +324,8 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     winsim::Fields fields = About();
     fields.emplace_back("scope", static_cast<int>(scope));
     fields.emplace_back("condition", wanted ? wanted->Description() : u"null");
-    Call call("IUIAutomationElement::FindFirst", std::move(fields));
+    Call call("IUIAutomationElement::FindFirst", std::move(fields),
+              {{"condition", wanted ? wanted->Names() : u"null"}});
     if (!found) return E_POINTER;
     *found = nullptr;
     if (auto early = Begin(call, "FindFirst")) return *early;
@@ -333,7 +346,8 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     winsim::Fields fields = About();
     fields.emplace_back("scope", static_cast<int>(scope));
     fields.emplace_back("condition", wanted ? wanted->Description() : u"null");
-    Call call("IUIAutomationElement::FindAll", std::move(fields));
+    Call call("IUIAutomationElement::FindAll", std::move(fields),
+              {{"condition", wanted ? wanted->Names() : u"null"}});
     if (!found) return E_POINTER;
     *found = nullptr;
     if (auto early = Begin(call, "FindAll")) return *early;
@@ -548,7 +562,10 @@ class SimAutomation final : public SimObject<IUIAutomation> {
                      {"vt", value.vt},
                      {"text", text ? std::u16string(value.bstrVal, com.bstrs[value.bstrVal])
                                    : std::u16string()},
-                     {"flags", flags}});
+                     {"flags", flags}},
+              {{"condition", Naming(propertyId, text ? std::u16string(value.bstrVal,
+                                                                      com.bstrs[value.bstrVal])
+                                                     : std::u16string())}});
     if (!condition) return E_POINTER;
     *condition = nullptr;
     if (auto scripted = Scripted(call, nullptr, name)) return *scripted;
