@@ -13,9 +13,10 @@ add_library(winsim SHARED
   ${SIM_DIR}/input.cc
   ${SIM_DIR}/com.cc
   ${SIM_DIR}/messages.cc
-  ${SIM_DIR}/uia.cc
+  ${SIM_DIR}/uia_client.cc
   ${SIM_DIR}/uia_enabled.cc
   ${SIM_DIR}/uia_field.cc
+  ${SIM_DIR}/uia_tree.cc
   ${SIM_DIR}/dpi.cc
   ${SIM_DIR}/modules.cc)
 target_include_directories(winsim PUBLIC ${ADDON_DIR})

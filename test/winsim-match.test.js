@@ -72,7 +72,7 @@ test('an event fires right before the call it names', async (t) => {
 
 test('an event whose call never comes does not fire, and a window not matched is passed over', async () => {
   const scene = xconcept();
-  scene.events = [{ before: 'FindFirst', condition: "automationId '9999'", ...MARK },
+  scene.events = [{ before: 'FindFirst', condition: "automationId 'no control has it'", ...MARK },
     { before: 'GetWindowThreadProcessId', where: { window: 0x999 }, ...MARK }];
   const outcome = await run(opener, scene);
   assert.equal(outcome.error, undefined);

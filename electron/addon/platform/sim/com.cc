@@ -17,12 +17,6 @@ ComDesktop& ComDesktop::Get() {
 
 void ComDesktop::Reset() {
   ++epoch;
-  root = std::make_shared<UiaNode>();
-  root->id = "desktop";
-  root->name = u"Desktop 1";
-  focus.clear();
-  mouseDownOn.reset();
-  mouseDown = false;
   sceneApartment = 0;
   sceneApartmentSet = false;
   apartments.clear();

@@ -18,8 +18,8 @@
 //   for every one; events: 1 unless given). The fields are the logged arguments and what
 //   the call is about (CallMatch in desktop.h): a search's or condition's `condition`,
 //   e.g. "automationId '1013'", and a SendInput's `key` ('1' or a virtual-key code), `up`
-//   and `window`. An event's `since: { call, where, condition, nth }` names a call after
-//   which its count starts, e.g. the GetForegroundWindow after the key '1'.
+//   and `window`. `since: { call, where, condition, nth }` names a call after which the
+//   count starts, e.g. the GetForegroundWindow after the key '1'.
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
 //            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value },
 //            { do: 'stopResponding' | 'respondAgain', window }   // its thread stops (or
@@ -156,7 +156,8 @@ Value FieldValue(const Napi::Value& v) {
 }
 
 // The calls a rule or event is about: the name under nameKey, the fields of `where` (and
-// `condition`, which stands for where.condition), and nth.
+// `condition`, which stands for where.condition), nth, and the call `since` names (its
+// first one unless its nth says otherwise).
 CallMatch ReadMatch(const Napi::Object& o, const char* nameKey, int64_t nth) {
   CallMatch match;
   match.call = o.Get(nameKey).ToString().Utf8Value();
@@ -171,6 +172,10 @@ CallMatch ReadMatch(const Napi::Object& o, const char* nameKey, int64_t nth) {
     }
   }
   if (o.Get("condition").IsString()) match.where.emplace_back("condition", Text(o.Get("condition")));
+  if (o.Get("since").IsObject()) {
+    match.since = std::make_shared<CallMatch>(ReadMatch(o.Get("since").As<Napi::Object>(), "call", 1));
+    if (match.since->nth == 0) match.since->nth = 1;
+  }
   return match;
 }
 
@@ -193,7 +198,6 @@ void ReadScript(const Napi::Env& env, const Napi::Object& scene, Desktop& deskto
     if (e.Get("before").IsString()) {
       t.byCall = true;
       t.match = ReadMatch(e, "before", 1);
-      if (e.Get("since").IsObject()) t.since = ReadMatch(e.Get("since").As<Napi::Object>(), "call", 1);
     } else {
       t.at = static_cast<ULONGLONG>(Int(e, "at", 0));
     }

@@ -5,6 +5,7 @@
 
 #include "platform/sim/com_desktop.h"
 #include "platform/sim/control.h"
+#include "platform/sim/uia_tree.h"
 
 namespace winsim::control {
 
@@ -107,6 +108,8 @@ std::shared_ptr<UiaNode> ReadNode(const Napi::Object& o, UiaNode* parent, Deskto
 void ReadUiaScene(const Napi::Object& scene, Desktop& desktop) {
   ComDesktop& com = ComDesktop::Get();
   com.Reset();
+  UiaTree& tree = UiaTree::Get();
+  tree.Reset();
   Napi::Value apartment = scene.Get("apartment");
   if (apartment.IsString()) {
     com.sceneApartmentSet = true;
@@ -119,13 +122,13 @@ void ReadUiaScene(const Napi::Object& scene, Desktop& desktop) {
   int unnamed = 0;
   FocusList focused;
   ForEach(scene, "uia", [&](Napi::Object o) {
-    com.root->children.push_back(ReadNode(o, com.root.get(), desktop, unnamed, focused));
+    tree.root->children.push_back(ReadNode(o, tree.root.get(), desktop, unnamed, focused));
   });
   for (const auto& node : focused) {
-    if (const Window* w = com.WindowOf(desktop, *node)) com.focus[w->threadId] = node;
+    if (const Window* w = tree.WindowOf(desktop, *node)) tree.focus[w->threadId] = node;
   }
   desktop.inputListeners.push_back(
-      [](Desktop& d, const INPUT& input) { ComDesktop::Get().OnInput(d, input); });
+      [](Desktop& d, const INPUT& input) { UiaTree::Get().OnInput(d, input); });
 }
 
 void AddUiaAccounting(Napi::Object& out, Desktop&) {
@@ -150,7 +153,7 @@ Action UiaAction(const std::string& kind, const Napi::Object& event) {
     const std::string id = event.Get("element").ToString().Utf8Value();
     const bool shown = kind == "showElement";
     return [id, shown](Desktop& d) {
-      auto node = ComDesktop::Get().Find(id);
+      auto node = UiaTree::Get().Find(id);
       if (!node) return;
       if (Window* w = node->window ? d.FindWindowById(node->window) : nullptr) {
         w->visible = shown;
@@ -163,20 +166,20 @@ Action UiaAction(const std::string& kind, const Napi::Object& event) {
     const std::string id = event.Get("element").ToString().Utf8Value();
     const bool enabled = kind == "enableElement";
     return [id, enabled](Desktop&) {
-      if (auto node = ComDesktop::Get().Find(id)) node->enabled = enabled;
+      if (auto node = UiaTree::Get().Find(id)) node->enabled = enabled;
     };
   }
   if (kind == "focusElement") {
     // The user clicks into another control, or x.concept moves the focus itself.
     const std::string id = event.Get("element").ToString().Utf8Value();
     return [id](Desktop& d) {
-      if (auto node = ComDesktop::Get().Find(id)) ComDesktop::Get().TakeFocus(d, node);
+      if (auto node = UiaTree::Get().Find(id)) UiaTree::Get().TakeFocus(d, node);
     };
   }
   if (kind == "openPatient") {
     const std::string id = event.Get("field").ToString().Utf8Value();
     return [id](Desktop& d) {
-      auto field = ComDesktop::Get().Find(id);
+      auto field = UiaTree::Get().Find(id);
       LogEntry entry;
       entry.call = "patientOpened";
       entry.time = d.now;
@@ -198,7 +201,7 @@ Napi::Value ElementValue(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsString()) return env.Undefined();
   Desktop& desktop = Desktop::Get();
   std::lock_guard<std::recursive_mutex> guard(desktop.mutex);
-  auto node = ComDesktop::Get().Find(info[0].As<Napi::String>().Utf8Value());
+  auto node = UiaTree::Get().Find(info[0].As<Napi::String>().Utf8Value());
   if (!node) return env.Undefined();
   return Napi::String::New(env, node->value);
 }

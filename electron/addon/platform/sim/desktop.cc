@@ -230,6 +230,11 @@ bool CallMatch::Matches(const std::string& name, const Fields& fields) const {
 }
 
 bool CallMatch::Count(const std::string& name, const Fields& fields) {
+  // The call that `since` names starts the count; it is not counted itself.
+  if (since && (since->nth == 0 || since->seen < since->nth)) {
+    since->Count(name, fields);
+    return false;
+  }
   if (!Matches(name, fields)) return false;
   ++seen;
   return nth == 0 || nth == seen;
@@ -245,15 +250,7 @@ Call::Call(const char* name, Fields arguments, Fields about)
   // action may add triggers: index, and copy the action before running it.
   for (size_t i = 0; i < desktop_.triggers.size(); ++i) {
     Trigger& t = desktop_.triggers[i];
-    if (t.fired || !t.byCall) continue;
-    if (t.since) {
-      if (t.since->nth == 0) t.since->nth = 1;
-      if (t.since->seen < t.since->nth) {
-        t.since->Count(name, fields);
-        continue;
-      }
-    }
-    if (!t.match.Count(name, fields)) continue;
+    if (t.fired || !t.byCall || !t.match.Count(name, fields)) continue;
     t.fired = true;
     Action action = t.action;
     action(desktop_);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -54,11 +55,13 @@ struct LogEntry {
 // fields hold the values in `where`. A call's fields are its logged arguments and what
 // it is about: the condition a search or a condition names ("automationId '1013'", its
 // property and text without the flags), the key a SendInput sends and the window it goes
-// to (its first record). `nth` counts the matching calls since the scene was set.
+// to (its first record). `nth` counts the matching calls since the scene was set, or,
+// with `since`, from the first call after the one that `since` names.
 struct CallMatch {
   std::string call;
   Fields where;
   int64_t nth = 0;
+  std::shared_ptr<CallMatch> since;  // null: counted from the start
   int64_t seen = 0;  // matching calls so far
 
   bool Matches(const std::string& name, const Fields& fields) const;
@@ -148,13 +151,11 @@ struct TokenHandle {
 class Desktop;
 using Action = std::function<void(Desktop&)>;
 
-// A scripted change of the desktop: before the nth matching call (counted from the
-// first call after one that matches `since`, when there is one), or when the virtual
+// A scripted change of the desktop: before the nth matching call, or when the virtual
 // clock reaches a tick count. Each fires once.
 struct Trigger {
   bool byCall = false;  // false for a trigger by time
   CallMatch match;
-  std::optional<CallMatch> since;  // its nth call is the one that starts the count
   ULONGLONG at = 0;
   Action action;
   bool fired = false;

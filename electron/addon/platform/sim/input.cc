@@ -3,7 +3,7 @@
 // SendInput logs its own entry (count, size, inserted) followed by one "input" entry per
 // record, in order: the record's fields, whether it was inserted, and for an inserted
 // event where it went: for a key the foreground window and its process at that moment
-// (and the element that took it, see ComDesktop::OnInput), for a mouse event the
+// (and the element that took it, see UiaTree::OnInput), for a mouse event the
 // top-level window under the cursor, its process and the cursor position. A scripted
 // failure inserts rule.result events (default 0) and leaves rule.error as the last
 // error. While the input desktop is another than the threads' own (a locked session, a

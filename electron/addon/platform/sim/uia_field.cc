@@ -4,7 +4,7 @@
 // what comes in; a field that ignores Ctrl+A keeps its old content, and the typed digits
 // go in at the caret. Delete, as in an edit control, removes the selection, or without
 // one the character after the caret (nothing at the end).
-#include "platform/sim/com_desktop.h"
+#include "platform/sim/uia_tree.h"
 
 namespace winsim {
 
@@ -20,7 +20,7 @@ bool ControlDown(const Desktop& desktop) {
 
 }  // namespace
 
-void ComDesktop::TypeInto(Desktop& desktop, UiaNode& field, const INPUT& input) {
+void UiaTree::TypeInto(Desktop& desktop, UiaNode& field, const INPUT& input) {
   if (input.ki.dwFlags & KEYEVENTF_KEYUP) return;
   if (!field.enabled) return;
   char16_t typed = 0;
@@ -56,7 +56,7 @@ void ComDesktop::TypeInto(Desktop& desktop, UiaNode& field, const INPUT& input) 
   ++field.caret;
 }
 
-HRESULT ComDesktop::SetFieldValue(UiaNode& field, const std::u16string& text) {
+HRESULT UiaTree::SetFieldValue(UiaNode& field, const std::u16string& text) {
   if (HRESULT refused = RefusalWhenDisabled(field); FAILED(refused)) return refused;
   if (!field.takesKeys) return UIA_E_INVALIDOPERATION;
   // Cut to the limit, and still reported as done.

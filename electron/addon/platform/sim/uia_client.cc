@@ -1,5 +1,5 @@
-// The UI Automation client against the simulated tree: the automation object, elements,
-// conditions, element arrays and the four control patterns. Each object counts its own
+// The UI Automation client's COM objects, views of the simulated tree (uia_tree.h): the
+// automation object, elements, conditions, element arrays and the four control patterns. Each object counts its own
 // references; every method logs a call named "Interface::Method" with the scene id of the
 // element it is about, and can be made to fail by a failure rule (rule.result is the
 // HRESULT) or by the element's own "fails" entry for that method. A call made to fail
@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/sim/com_desktop.h"
+#include "platform/sim/uia_tree.h"
 
 using winsim::Call;
 using winsim::ComDesktop;
 using winsim::Desktop;
 using winsim::UiaNode;
+using winsim::UiaTree;
 
 namespace {
 
@@ -139,9 +141,8 @@ class SimCondition final : public SimObject<IUIAutomationCondition> {
         property_(property), text_(std::move(text)), flags_(flags) {}
 
   bool Matches(Desktop& desktop, const UiaNode& node) const {
-    ComDesktop& com = ComDesktop::Get();
     std::u16string actual =
-        property_ == UIA_NamePropertyId ? com.Name(desktop, node) : node.automationId;
+        property_ == UIA_NamePropertyId ? UiaTree::Get().Name(desktop, node) : node.automationId;
     std::u16string wanted = text_;
     if (flags_ & PropertyConditionFlags_IgnoreCase) {
       actual = Folded(actual);
@@ -210,7 +211,7 @@ class SimPattern : public SimObject<Interface> {
   // gone; nothing when the method goes on.
   std::optional<HRESULT> Begin(Call& call, const char* method) {
     if (auto scripted = Scripted(call, node_.get(), method)) return scripted;
-    if (!ComDesktop::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
+    if (!UiaTree::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
     return std::nullopt;
   }
   winsim::Fields About() const { return {{"element", U(node_->id)}}; }
@@ -221,10 +222,10 @@ class SimPattern : public SimObject<Interface> {
   // waiting.
   HRESULT Activate(Call& call, const char* method) {
     if (auto early = Begin(call, method)) return *early;
-    if (HRESULT refused = ComDesktop::Get().RefusalWhenDisabled(*node_); FAILED(refused)) {
+    if (HRESULT refused = UiaTree::Get().RefusalWhenDisabled(*node_); FAILED(refused)) {
       return refused;
     }
-    ComDesktop::Get().Activate(call.desktop(), node_);
+    UiaTree::Get().Activate(call.desktop(), node_);
     auto blocks = node_->blockMs.find(method);
     if (blocks == node_->blockMs.end()) return S_OK;
     call.desktop().Advance(std::min(blocks->second, kTransactionTimeoutMs));
@@ -279,7 +280,7 @@ class SimValuePattern final : public SimPattern<IUIAutomationValuePattern> {
       call.Result("badString", true);
       return E_INVALIDARG;
     }
-    return com.SetFieldValue(*node_, std::u16string(value, com.bstrs[value]));
+    return UiaTree::Get().SetFieldValue(*node_, std::u16string(value, com.bstrs[value]));
   }
   HRESULT STDMETHODCALLTYPE get_CurrentIsReadOnly(BOOL* readOnly) override {
     Call call("IUIAutomationValuePattern::get_CurrentIsReadOnly", About());
@@ -310,11 +311,11 @@ class SimElement final : public SimObject<IUIAutomationElement> {
   HRESULT STDMETHODCALLTYPE SetFocus() override {
     Call call("IUIAutomationElement::SetFocus", About());
     if (auto early = Begin(call, "SetFocus")) return *early;
-    if (HRESULT refused = ComDesktop::Get().RefusalWhenDisabled(*node_); FAILED(refused)) {
+    if (HRESULT refused = UiaTree::Get().RefusalWhenDisabled(*node_); FAILED(refused)) {
       return refused;
     }
     // Whether the provider really moved the focus is not part of the result.
-    call.Result("focused", ComDesktop::Get().TakeFocus(call.desktop(), node_));
+    call.Result("focused", UiaTree::Get().TakeFocus(call.desktop(), node_));
     return S_OK;
   }
 
@@ -330,7 +331,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     *found = nullptr;
     if (auto early = Begin(call, "FindFirst")) return *early;
     if (!wanted) return E_INVALIDARG;
-    for (const NodePtr& node : Candidates(call.desktop(), scope)) {
+    for (const NodePtr& node : UiaTree::Get().Candidates(call.desktop(), node_, scope)) {
       if (!wanted->Matches(call.desktop(), *node)) continue;
       *found = NewElement(node);
       call.Result("found", U(node->id));
@@ -353,7 +354,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     if (auto early = Begin(call, "FindAll")) return *early;
     if (!wanted) return E_INVALIDARG;
     std::vector<NodePtr> matches;
-    for (const NodePtr& node : Candidates(call.desktop(), scope)) {
+    for (const NodePtr& node : UiaTree::Get().Candidates(call.desktop(), node_, scope)) {
       if (wanted->Matches(call.desktop(), *node)) matches.push_back(node);
     }
     call.Result("count", static_cast<int>(matches.size()));
@@ -415,7 +416,7 @@ class SimElement final : public SimObject<IUIAutomationElement> {
     if (auto early = Begin(call, "get_CurrentName")) return *early;
     if (node_->fails.count("noName")) return S_OK;  // a provider that gives no string
     ComDesktop& com = ComDesktop::Get();
-    const std::u16string text = com.Name(call.desktop(), *node_);
+    const std::u16string text = UiaTree::Get().Name(call.desktop(), *node_);
     *name = winsim::AllocBstr(com, text.data(), static_cast<UINT>(text.size()));
     call.Result("name", text);
     return *name ? S_OK : E_OUTOFMEMORY;
@@ -458,43 +459,8 @@ class SimElement final : public SimObject<IUIAutomationElement> {
 
   std::optional<HRESULT> Begin(Call& call, const char* method) {
     if (auto scripted = Scripted(call, node_.get(), method)) return scripted;
-    if (!ComDesktop::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
+    if (!UiaTree::Get().InTree(call.desktop(), *node_)) return UIA_E_ELEMENTNOTAVAILABLE;
     return std::nullopt;
-  }
-
-  // The nodes a scope covers in the control view, in tree order (the element itself
-  // first). The control elements below a raw-only node count as its parent's children.
-  std::vector<NodePtr> Candidates(Desktop& desktop, TreeScope scope) {
-    std::vector<NodePtr> out;
-    if ((scope & TreeScope_Element) && node_->controlElement) out.push_back(node_);
-    if (scope & TreeScope_Descendants) {
-      AddDescendants(desktop, node_, out);
-    } else if (scope & TreeScope_Children) {
-      AddChildren(desktop, node_, out);
-    }
-    return out;
-  }
-  static void AddChildren(Desktop& desktop, const NodePtr& node, std::vector<NodePtr>& out) {
-    for (const NodePtr& child : Present(desktop, node)) {
-      if (child->controlElement) {
-        out.push_back(child);
-      } else {
-        AddChildren(desktop, child, out);
-      }
-    }
-  }
-  static void AddDescendants(Desktop& desktop, const NodePtr& node, std::vector<NodePtr>& out) {
-    for (const NodePtr& child : Present(desktop, node)) {
-      if (child->controlElement) out.push_back(child);
-      AddDescendants(desktop, child, out);
-    }
-  }
-  static std::vector<NodePtr> Present(Desktop& desktop, const NodePtr& node) {
-    std::vector<NodePtr> out;
-    for (const NodePtr& child : node->children) {
-      if (winsim::Shown(desktop, *child)) out.push_back(child);
-    }
-    return out;
   }
 
   NodePtr node_;
@@ -511,7 +477,7 @@ class SimAutomation final : public SimObject<IUIAutomation> {
     if (!root) return E_POINTER;
     *root = nullptr;
     if (auto scripted = Scripted(call, nullptr, "GetRootElement")) return *scripted;
-    *root = NewElement(ComDesktop::Get().root);
+    *root = NewElement(UiaTree::Get().root);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement** element) override {
@@ -519,11 +485,11 @@ class SimAutomation final : public SimObject<IUIAutomation> {
     if (!element) return E_POINTER;
     *element = nullptr;
     if (auto scripted = Scripted(call, nullptr, "GetFocusedElement")) return *scripted;
-    ComDesktop& com = ComDesktop::Get();
+    UiaTree& tree = UiaTree::Get();
     // Without a foreground window (or one the scene gives no element) the desktop is
     // what UI Automation reports.
-    NodePtr focused = com.Focused(call.desktop());
-    if (!focused) focused = com.root;
+    NodePtr focused = tree.Focused(call.desktop());
+    if (!focused) focused = tree.root;
     *element = NewElement(focused);
     call.Result("element", U(focused->id));
     return S_OK;
@@ -585,143 +551,5 @@ class SimAutomation final : public SimObject<IUIAutomation> {
 namespace winsim {
 
 IUIAutomation* NewAutomation() { return new SimAutomation(); }
-
-std::shared_ptr<UiaNode> ComDesktop::Find(const std::string& id) {
-  std::vector<std::shared_ptr<UiaNode>> stack{root};
-  while (!stack.empty()) {
-    std::shared_ptr<UiaNode> node = stack.back();
-    stack.pop_back();
-    if (node->id == id) return node;
-    for (const auto& child : node->children) stack.push_back(child);
-  }
-  return nullptr;
-}
-
-bool Shown(Desktop& desktop, const UiaNode& node) {
-  if (!node.shown) return false;
-  if (node.window == 0) return true;
-  const Window* w = desktop.FindWindow(ToHwnd(node.window));
-  return w && w->visible;
-}
-
-namespace {
-
-bool Reaches(Desktop& desktop, const UiaNode& from, const UiaNode& target) {
-  if (&from == &target) return true;
-  for (const auto& child : from.children) {
-    if (Shown(desktop, *child) && Reaches(desktop, *child, target)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool ComDesktop::InTree(Desktop& desktop, const UiaNode& node) {
-  return Reaches(desktop, *root, node);
-}
-
-std::u16string ComDesktop::Name(Desktop& desktop, const UiaNode& node) {
-  if (node.window) {
-    if (const Window* w = desktop.FindWindow(ToHwnd(node.window))) return w->title;
-  }
-  return node.name;
-}
-
-void ComDesktop::Activate(Desktop& desktop, const std::shared_ptr<UiaNode>& node) {
-  LogEntry entry;
-  entry.call = "activated";
-  entry.time = desktop.now;
-  entry.thread = CurrentThreadId();
-  entry.fields.emplace_back("element", U(node->id));
-  desktop.log.push_back(std::move(entry));
-  const std::vector<Action> reactions = node->onActivate;
-  for (const Action& reaction : reactions) reaction(desktop);
-}
-
-Window* ComDesktop::WindowOf(Desktop& desktop, const UiaNode& node) {
-  for (const UiaNode* n = &node; n; n = n->parent) {
-    if (n->window) return desktop.FindWindow(ToHwnd(n->window));
-  }
-  return nullptr;
-}
-
-bool ComDesktop::TakeFocus(Desktop& desktop, const std::shared_ptr<UiaNode>& node) {
-  const Window* window = WindowOf(desktop, *node);
-  // An element outside every window (the desktop itself) has no thread to hold a focus.
-  if (node->refusesFocus || !window) return false;
-  const DWORD thread = window->threadId;
-  const Window* rootWindow = desktop.RootOf(window->id);
-  focus[thread] = node;
-  // As SetFocus does within a program: the focused window's top-level window becomes the
-  // active one, and so the foreground window if the thread has the foreground. Another
-  // program's foreground is left alone.
-  const Window* foreground = desktop.FindWindow(ToHwnd(desktop.foregroundWindow));
-  if (rootWindow && foreground && foreground->threadId == thread && foreground->id != rootWindow->id) {
-    desktop.foregroundWindow = rootWindow->id;
-    desktop.Raise(rootWindow->id);
-  }
-  return true;
-}
-
-std::shared_ptr<UiaNode> ComDesktop::Focused(Desktop& desktop) {
-  const Window* foreground = desktop.FindWindow(ToHwnd(desktop.foregroundWindow));
-  if (!foreground) return nullptr;
-  auto found = focus.find(foreground->threadId);
-  if (found != focus.end()) {
-    std::shared_ptr<UiaNode> node = found->second.lock();
-    const Window* window = node ? WindowOf(desktop, *node) : nullptr;
-    if (node && window && InTree(desktop, *node) && desktop.RootOf(window->id) == foreground) {
-      return node;
-    }
-  }
-  for (const auto& top : root->children) {
-    if (top->window == foreground->id && InTree(desktop, *top)) return top;
-  }
-  return nullptr;
-}
-
-std::shared_ptr<UiaNode> ComDesktop::Under(Desktop& desktop, const std::shared_ptr<UiaNode>& node,
-                                           POINT at, const Window* window) {
-  // The innermost node at the point wins, as a click lands on the topmost control; only
-  // the nodes of the window that the click lands on can take it.
-  std::shared_ptr<UiaNode> hit;
-  if (node->hasPoint && node->point.x == at.x && node->point.y == at.y) {
-    const Window* own = WindowOf(desktop, *node);
-    if (own && desktop.RootOf(own->id) == window) hit = node;
-  }
-  for (const auto& child : node->children) {
-    if (!Shown(desktop, *child)) continue;
-    if (auto inner = Under(desktop, child, at, window)) hit = inner;
-  }
-  return hit;
-}
-
-void ComDesktop::OnInput(Desktop& desktop, const INPUT& input) {
-  if (input.type == INPUT_MOUSE) {
-    const Window* target = desktop.RootOf(desktop.WindowAt(desktop.cursor));
-    if (input.mi.dwFlags & MOUSEEVENTF_LEFTDOWN) {
-      mouseDown = true;
-      mouseDownOn = target ? Under(desktop, root, desktop.cursor, target) : nullptr;
-    }
-    if (input.mi.dwFlags & MOUSEEVENTF_LEFTUP) {
-      std::shared_ptr<UiaNode> down = mouseDownOn.lock();
-      // A disabled control ignores the click.
-      const bool click = mouseDown && down && target && down->enabled &&
-                         down == Under(desktop, root, desktop.cursor, target);
-      mouseDown = false;
-      mouseDownOn.reset();
-      if (click) Activate(desktop, down);
-    }
-    return;
-  }
-  if (input.type != INPUT_KEYBOARD) return;
-  std::shared_ptr<UiaNode> field = Focused(desktop);
-  if (!field) return;
-  // SendInput has just logged this record; it says which element took the key.
-  if (!desktop.log.empty() && desktop.log.back().call == "input") {
-    desktop.log.back().fields.emplace_back("element", U(field->id));
-  }
-  TypeInto(desktop, *field, input);
-}
 
 }  // namespace winsim
