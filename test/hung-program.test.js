@@ -139,14 +139,14 @@ test('keys-opener: a running call that goes stale between two keys sends no furt
   // Alone in the line, the call's deadline is 6575 + 60000 ms after it. Medistar in
   // front, so its keys start at once: Escape at 0, Escape at 400, the digits from 1000.
   const cases = [
-    { name: 'the first Escape hangs past the deadline', hang: { call: 'SendInput', nth: 1, ms: 66576 }, keys: 'E' },
+    { name: 'the first Escape hangs past the deadline', hang: { call: 'SendInput', where: { key: 0x1b, up: false }, nth: 1, ms: 66576 }, keys: 'E' },
     // The second digit goes in at 1025 + the hang; the third 25 ms later, Enter 225 ms
     // after that.
-    { name: 'the second digit hangs, Enter comes at the deadline', hang: { call: 'SendInput', nth: 4, ms: 66575 - 1275 },
+    { name: 'the second digit hangs, Enter comes at the deadline', hang: { call: 'SendInput', where: { key: '2' }, nth: 1, ms: 66575 - 1275 },
       keys: 'EE123R', value: undefined },
-    { name: 'the second digit hangs, Enter would come after the deadline', hang: { call: 'SendInput', nth: 4, ms: 66576 - 1275 },
+    { name: 'the second digit hangs, Enter would come after the deadline', hang: { call: 'SendInput', where: { key: '2' }, nth: 1, ms: 66576 - 1275 },
       keys: 'EE123' },
-    { name: 'the second digit hangs, the third would come after the deadline', hang: { call: 'SendInput', nth: 4, ms: 66576 - 1050 },
+    { name: 'the second digit hangs, the third would come after the deadline', hang: { call: 'SendInput', where: { key: '2' }, nth: 1, ms: 66576 - 1050 },
       keys: 'EE12' },
   ];
   const m = load('keys-opener');

@@ -12,11 +12,17 @@ const keys = load('keys-opener');
 const SPI_GETFOREGROUNDLOCKTIMEOUT = 0x2000;
 const SPI_SETFOREGROUNDLOCKTIMEOUT = 0x2001;
 const SPIF_SENDCHANGE = 0x2;
+const VK_ESCAPE = 0x1b;
+// The calls of an activation attempt, by what they are about.
+const READ_LOCK_TIMEOUT = { call: 'SystemParametersInfoW', where: { action: SPI_GETFOREGROUNDLOCKTIMEOUT }, nth: 1 };
+const ZERO_LOCK_TIMEOUT = { call: 'SystemParametersInfoW', where: { action: SPI_SETFOREGROUNDLOCKTIMEOUT }, nth: 1 };
+const ATTACH_TO_FOREGROUND = { call: 'AttachThreadInput', where: { attach: true, attachedTo: 600 }, nth: 1 };
+const ATTACH_TO_MEDISTAR = { call: 'AttachThreadInput', where: { attach: true, attachedTo: 500 }, nth: 1 };
 
 const MARKER = 'Praxis';
 const STALE = 'Medistar did not respond in time - the patient number was not typed';
 // A dialog of Medistar in front goes when the first Escape reaches it.
-const CLOSED_BY_ESCAPE = { before: 'SendInput', nth: 2, do: 'setForeground', window: MEDISTAR };
+const CLOSED_BY_ESCAPE = { before: 'SendInput', where: { key: VK_ESCAPE, up: false }, nth: 2, do: 'setForeground', window: MEDISTAR };
 const NO_FOREGROUND = 'Medistar could not be brought to the foreground. Its window is open but '
   + 'stays deactivated - click it once and try again.';
 
@@ -81,23 +87,23 @@ test('one activation attempt: lock timeout zeroed, threads attached, all undone 
     { name: 'everything succeeds', attempt: fullAttempt },
     {
       name: 'the lock timeout cannot be read, so it is neither zeroed nor restored',
-      failures: [{ call: 'SystemParametersInfoW', nth: 1 }],
+      failures: [READ_LOCK_TIMEOUT],
       attempt: fullAttempt.filter((l) => !l.startsWith('set lock'))
         .map((l) => (l.startsWith('get lock') ? `${l} failed` : l)),
     },
     {
       name: 'zeroing it fails, restoring it is still done',
-      failures: [{ call: 'SystemParametersInfoW', nth: 2 }],
+      failures: [ZERO_LOCK_TIMEOUT],
       attempt: fullAttempt.map((l) => (l.startsWith('set lock timeout 0') ? `${l} failed` : l)),
     },
     {
       name: 'attaching to the foreground thread fails',
-      failures: [{ call: 'AttachThreadInput', nth: 1 }],
+      failures: [ATTACH_TO_FOREGROUND],
       attempt: fullAttempt.filter((l) => l !== 'detach 600').map((l) => (l === 'attach 600' ? `${l} failed` : l)),
     },
     {
       name: 'attaching to the target thread fails, the activation runs unattached',
-      failures: [{ call: 'AttachThreadInput', nth: 2 }],
+      failures: [ATTACH_TO_MEDISTAR],
       attempt: fullAttempt.filter((l) => l !== 'detach 500').map((l) => (l === 'attach 500' ? `${l} failed` : l)),
     },
     {
@@ -124,15 +130,15 @@ test('an activation attempt held past the call\'s deadline makes no further acti
   const restore = `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`;
   const undo = ['detach 500', 'detach 600', restore];
   const cases = [
-    { name: 'the read of the foreground window', hang: { call: 'GetForegroundWindow', nth: 2 },
+    { name: 'the read of the foreground window', hang: { call: 'GetForegroundWindow', since: { call: 'GetCurrentThreadId', since: { call: 'IsIconic' } }, nth: 1 },
       attempt: upTo('GetWindowThreadProcessId 3') },
-    { name: 'the read of the lock timeout', hang: { call: 'SystemParametersInfoW', nth: 1 },
+    { name: 'the read of the lock timeout', hang: READ_LOCK_TIMEOUT,
       attempt: upTo('get lock timeout param 0 flags 0') },
-    { name: 'the zeroing of the lock timeout', hang: { call: 'SystemParametersInfoW', nth: 2 },
+    { name: 'the zeroing of the lock timeout', hang: ZERO_LOCK_TIMEOUT,
       attempt: [...upTo(`set lock timeout 0 param 0 flags ${SPIF_SENDCHANGE}`), restore] },
-    { name: 'the attachment to the foreground thread', hang: { call: 'AttachThreadInput', nth: 1 },
+    { name: 'the attachment to the foreground thread', hang: ATTACH_TO_FOREGROUND,
       attempt: [...upTo('attach 600'), 'detach 600', restore] },
-    { name: 'the attachment to Medistar\'s thread', hang: { call: 'AttachThreadInput', nth: 2 },
+    { name: 'the attachment to Medistar\'s thread', hang: ATTACH_TO_MEDISTAR,
       attempt: [...upTo('attach 500'), ...undo] },
     { name: 'BringWindowToTop', hang: { call: 'BringWindowToTop', nth: 1 },
       attempt: [...upTo('BringWindowToTop 1'), ...undo] },
@@ -173,7 +179,7 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
     { name: 'a change during the last pause counts also when that pause wakes after the limit',
       medistar: { foregroundNever: true },
       events: [{ at: start + 4990, do: 'setForeground', window: MEDISTAR },
-        { before: 'Sleep', nth: 100, do: 'advanceClock', ms: 1 }],
+        { before: 'Sleep', where: { ms: 50 }, nth: 100, do: 'advanceClock', ms: 1 }],
       attemptsAt: every(250, 0, 4750), testsAt: [...every(50, 0, 4950), 5001], attached: [600, 500] },
     // The first Escape closes the dialog.
     { name: 'a dialog of Medistar in front is success without any attempt', foreground: DIALOG,

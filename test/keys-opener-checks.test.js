@@ -178,9 +178,11 @@ test('an empty or blank patient number is refused before anything is done', asyn
 
 test('modifier keys that are not let go end the call before the first Escape', async (t) => {
   const cases = [
-    { name: 'the key-ups are refused', keysDown: [VK.LControl], failures: [{ call: 'SendInput', nth: 1, error: 5 }],
+    { name: 'the key-ups are refused', keysDown: [VK.LControl],
+      failures: [{ call: 'SendInput', where: { key: VK.Control, up: true }, nth: 1, error: 5 }],
       keys: ['Control up not inserted', 'LControl up not inserted'] },
-    { name: 'one of two key-ups goes in', keysDown: [VK.RShift], failures: [{ call: 'SendInput', nth: 1, result: 1 }],
+    { name: 'one of two key-ups goes in', keysDown: [VK.RShift],
+      failures: [{ call: 'SendInput', where: { key: VK.Shift, up: true }, nth: 1, result: 1 }],
       keys: ['Shift up -> 1', 'RShift up not inserted'] },
     { name: 'the user keeps Ctrl pressed', keysHeldByUser: [VK.LControl],
       keys: ['Control up -> 1', 'LControl up -> 1'] },

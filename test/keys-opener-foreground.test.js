@@ -61,6 +61,13 @@ const TIMINGS = [
   },
 ];
 
+// The SendInput of key n of KEYS (from 0): its key-down, counted among those of the same key.
+function press(n) {
+  const letter = KEYS[n][0];
+  const key = letter === 'E' ? 0x1b : letter === 'R' ? 0x0d : letter;
+  return { where: { key, up: false }, nth: KEYS.slice(0, n + 1).filter(([l]) => l === letter).length };
+}
+
 // Every moment of a call at which the foreground can move: right after the test before
 // key n (the key itself goes to the new foreground: the gap that Windows leaves between a
 // test and SendInput), right after the test after key n, and inside each pause. sent: how
@@ -68,12 +75,13 @@ const TIMINGS = [
 function moments(timing) {
   const out = [];
   KEYS.forEach(([, , lostAfter], i) => {
-    out.push({ when: `right after the test before key ${i + 1}`, event: { before: 'SendInput', nth: i + 1 },
+    out.push({ when: `right after the test before key ${i + 1}`, event: { before: 'SendInput', ...press(i) },
       t: timing.keyTimes[i], sent: i, lost: true, message: lostAfter });
   });
-  // The activation's test is the first; the tests before and after key n are 2n and 2n+1.
+  // The test after key n is the first foreground read after its SendInput.
   KEYS.slice(1).forEach(([, lostBefore], i) => {
-    out.push({ when: `right after the test after key ${i + 1}`, event: { before: 'GetForegroundWindow', nth: 2 * i + 4 },
+    out.push({ when: `right after the test after key ${i + 1}`,
+      event: { before: 'GetForegroundWindow', since: { call: 'SendInput', ...press(i) }, nth: 1 },
       t: timing.keyTimes[i + 1], sent: i + 1, lost: false, message: lostBefore });
   });
   for (const [after, at] of timing.pauses) {

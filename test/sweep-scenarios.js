@@ -26,8 +26,8 @@ function medistarDialog() {
   scene.windows.unshift({ id: 2, title: 'Hinweis', processId: 100, threadId: 500, style: 0 });
   scene.foreground = 2;
   scene.events = [
-    { before: 'SendInput', nth: 3, do: 'destroyWindow', window: 2 },
-    { before: 'SendInput', nth: 3, do: 'setForeground', window: 1 },
+    { before: 'SendInput', where: { key: 0x1b, up: false }, nth: 2, do: 'destroyWindow', window: 2 },
+    { before: 'SendInput', where: { key: 0x1b, up: false }, nth: 2, do: 'setForeground', window: 1 },
   ];
   return scene;
 }
