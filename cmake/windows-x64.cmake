@@ -1,7 +1,7 @@
 # windows-x64: the deliverables for Windows x64, cross-built with mingw-w64
 # (cmake/mingw-w64-x86_64.cmake) or built with MSVC on Windows.
 #
-# Node-API is imported from "node.exe" with delayed binding; common/delay_load_hook.cc
+# Node-API is imported from "node.exe" with delayed binding; platform/win32/delay_load_hook.cc
 # redirects that import to the host already in memory. The import library is made here
 # from the .def file of node-api-headers, so nothing comes from a Node.js download.
 # node_api.def lists the js_native_api functions as well, so it is the only one needed.
@@ -59,7 +59,7 @@ add_library(win32-constants-check OBJECT ${WIN32_DIR}/constants_check.cc)
 target_link_libraries(win32-constants-check PRIVATE win32_api)
 
 function(velmora_platform_addon name)
-  target_sources(${name} PRIVATE ${ADDON_DIR}/common/delay_load_hook.cc ${ADDON_EXPORTS_DEF})
+  target_sources(${name} PRIVATE ${ADDON_DIR}/platform/win32/delay_load_hook.cc ${ADDON_EXPORTS_DEF})
   target_link_libraries(${name} PRIVATE win32_api ${NODE_API_IMPORT_LIB})
   add_dependencies(${name} node-api-import-lib win32-constants-check)
   if(MSVC)

@@ -17,7 +17,8 @@ const MODULES = ['uia-opener', 'keys-opener', 'title-probe'];
 
 // Which modules compile which sources.
 const SOURCES = [
-  { dir: path.join(ADDON, 'common'), modules: MODULES },
+  { dir: path.join(ADDON, 'frame'), modules: MODULES },
+  { dir: path.join(ADDON, 'desktop'), modules: MODULES },
   { dir: path.join(ADDON, 'medistar-window'), modules: ['keys-opener', 'title-probe'] },
   ...MODULES.map((name) => ({ dir: path.join(ADDON, name), modules: [name] })),
   ...MODULES.map((name) => ({ file: path.join(ROOT, 'packages', name, 'index.js'), modules: [name] })),

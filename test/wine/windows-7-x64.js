@@ -31,12 +31,17 @@ const DOCUMENTED_MINIMUM = {
     ...each(WINDOWS_2000, [
       'CloseHandle', 'DuplicateHandle', 'GetHandleInformation', 'GetStringTypeW', 'GetSystemTimeAsFileTime',
       'IsDBCSLeadByteEx', 'MultiByteToWideChar', 'WideCharToMultiByte',
+      // The clocks of the C++ runtime's threads (a timed wait of the job line), through
+      // mingw-w64's winpthreads.
+      'FileTimeToSystemTime', 'GetSystemTimeAdjustment', 'QueryPerformanceCounter', 'QueryPerformanceFrequency',
+      'SetSystemTime',
     ]),
     ...each(WINDOWS_XP, [
       'AddVectoredExceptionHandler', 'CreateEventA', 'CreateSemaphoreA', 'DeleteCriticalSection',
       'EnterCriticalSection', 'FormatMessageA', 'FormatMessageW', 'FreeLibrary', 'GetCurrentProcess',
       'GetCurrentProcessId', 'GetCurrentThread', 'GetCurrentThreadId', 'GetLastError', 'GetModuleHandleA',
-      'GetModuleHandleW', 'GetProcAddress', 'GetProcessAffinityMask', 'GetThreadContext', 'GetThreadPriority',
+      'GetModuleHandleW', 'GetProcAddress', 'GetProcessAffinityMask', 'GetProcessTimes', 'GetThreadContext',
+      'GetThreadPriority', 'GetThreadTimes',
       'InitializeCriticalSection', 'IsDebuggerPresent', 'LeaveCriticalSection', 'LoadLibraryA', 'LoadLibraryW',
       'LocalAlloc', 'LocalFree', 'OpenProcess', 'OutputDebugStringA', 'RaiseException', 'ReleaseSemaphore',
       'RemoveVectoredExceptionHandler', 'ResetEvent', 'ResumeThread', 'RtlCaptureContext',

@@ -1,11 +1,12 @@
 #include "keys-opener/foreground.h"
 
+#include "desktop/deadline.h"
+#include "desktop/window_owner.h"
+
 namespace {
 
 constexpr ULONGLONG kAttemptIntervalMs = 250;
 constexpr DWORD kPollIntervalMs = 50;
-
-bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
 
 // Owner of one AttachThreadInput(current, other, TRUE); detaches when it goes.
 // Attaching to no thread (0), to the current thread itself, or once the call is stale is
@@ -93,14 +94,6 @@ void AttemptActivation(HWND window, ULONGLONG deadline) {
 }
 
 }  // namespace
-
-bool ForegroundBelongsTo(DWORD processId) {
-  const HWND foreground = GetForegroundWindow();
-  if (!foreground) return false;
-  DWORD foregroundProcess = 0;
-  GetWindowThreadProcessId(foreground, &foregroundProcess);
-  return foregroundProcess == processId;
-}
 
 Activation ForceForeground(HWND window, DWORD processId, ULONGLONG deadline) {
   const ULONGLONG limit = GetTickCount64() + kForceForegroundLimitMs;

@@ -3,9 +3,6 @@
 
 #include "platform/windows_api.h"
 
-// Whether the foreground window, if there is one, belongs to the process.
-bool ForegroundBelongsTo(DWORD processId);
-
 constexpr ULONGLONG kForceForegroundLimitMs = 5000;
 
 enum class Activation {

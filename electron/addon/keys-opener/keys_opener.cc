@@ -3,14 +3,15 @@
 // Enter has gone out.
 #include <napi.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "common/job_line.h"
-#include "common/promise_job.h"
-#include "common/refused_job.h"
-#include "common/text.h"
+#include "frame/job_line.h"
+#include "frame/promise_job.h"
+#include "frame/opener_arguments.h"
+#include "desktop/text.h"
 #include "keys-opener/open_sequence.h"
 
 namespace {
@@ -28,11 +29,10 @@ class KeysOpenJob : public PromiseJob {
 
  protected:
   void Execute() override {
-    const std::string message = RunKeysOpenSequence(marker_, patientNumber_, options_, Deadline());
-    if (!message.empty()) SetError(message);
+    if (StepResult failed = RunKeysOpenSequence(marker_, patientNumber_, options_, Deadline())) {
+      Fail(std::move(*failed));
+    }
   }
-
-  void OnOK() override { Resolve(Env().Undefined()); }
 
  private:
   WideString marker_;
@@ -83,26 +83,18 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
   // A getter or proxy trap of the options threw: the call throws that exception and
   // nothing is done to Medistar.
   if (env.IsExceptionPending()) return Napi::Value();
-  // An empty marker would pass every Medistar window, an empty or cut number would be
-  // typed and confirmed: a string that cannot be converted never reaches Medistar.
-  std::optional<WideString> marker = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
-  if (!marker) {
-    return QueueJob(env, new RefusedJob(env, "Converting the window title marker failed"));
-  }
-  std::optional<WideString> patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
-  if (!patientNumber) {
-    return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
-  }
-  // A control character, or a number that asks for no patient: not even Medistar's
-  // window is looked for.
-  if (const char* refusal = PatientNumberRefusal(*patientNumber)) {
-    return QueueJob(env, new RefusedJob(env, refusal));
-  }
+  Napi::Value refused;
+  std::optional<OpenerStrings> strings = ConvertOpenerStrings(
+      env, info[0], "Converting the window title marker failed", info[1], &refused);
+  if (!strings) return refused;
   // In line: two calls that overlap would otherwise mix their keystrokes in the one
   // input stream and their save and restore of the foreground lock timeout.
-  const ULONGLONG longest = LongestKeysOpenMs(options, patientNumber->size());
+  const ULONGLONG longest = LongestKeysOpenMs(options, strings->patientNumber.size());
   return QueueJobInLine(
-      env, new KeysOpenJob(env, std::move(*marker), std::move(*patientNumber), options), longest,
+      env,
+      std::make_unique<KeysOpenJob>(env, std::move(strings->window),
+                                    std::move(strings->patientNumber), options),
+      longest,
       "Medistar has not finished an earlier request; it may not be responding",
       "Medistar did not respond in time - the patient number was not typed");
 }

@@ -1,15 +1,18 @@
 #include "keys-opener/open_sequence.h"
 
-#include "common/input_desktop.h"
-#include "common/integrity.h"
-#include "common/modifier_keys.h"
+#include "desktop/deadline.h"
+#include "desktop/input_desktop.h"
+#include "desktop/integrity.h"
+#include "desktop/keystrokes.h"
+#include "desktop/modifier_keys.h"
+#include "desktop/restore.h"
+#include "desktop/window_owner.h"
 #include "keys-opener/foreground.h"
-#include "keys-opener/keystrokes.h"
+#include "keys-opener/keystroke_failure.h"
 #include "medistar-window/medistar_window.h"
 
 namespace {
 
-constexpr DWORD kAfterRestoreMs = 300;
 constexpr DWORD kBeforeEnterMs = 200;
 
 // The user asked for this patient long ago (Medistar or the call ahead of this one hung):
@@ -38,8 +41,6 @@ constexpr char kHungWhileTyping[] =
     "Medistar stopped responding while the patient number was typed - the number was not "
     "confirmed";
 
-bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
-
 // Which key of the sequence is due: what the tests around it hold it to, and how a
 // failed test is told, follow from it.
 enum class Stage {
@@ -54,10 +55,7 @@ enum class Front { MarkerWindow, OtherMedistarWindow, Elsewhere };
 
 Front ReadFront(HWND markerWindow, DWORD processId) {
   const HWND foreground = GetForegroundWindow();
-  if (!foreground) return Front::Elsewhere;
-  DWORD process = 0;
-  GetWindowThreadProcessId(foreground, &process);
-  if (process != processId) return Front::Elsewhere;
+  if (!WindowBelongsTo(foreground, processId)) return Front::Elsewhere;
   return foreground == markerWindow ? Front::MarkerWindow : Front::OtherMedistarWindow;
 }
 
@@ -73,7 +71,7 @@ struct KeyTarget {
 // gone to another window is the last one sent. "" when the key went in and the target
 // still holds the foreground.
 template <typename Press>
-std::string PressInForeground(const KeyTarget& target, Stage stage, bool testHung,
+StepResult PressInForeground(const KeyTarget& target, Stage stage, bool testHung,
                               ULONGLONG deadline, const Press& press, const char* step) {
   const bool typing = stage == Stage::LaterUnit || stage == Stage::Enter;
   const bool markerWindowOnly = stage != Stage::Escape;
@@ -100,7 +98,7 @@ std::string PressInForeground(const KeyTarget& target, Stage stage, bool testHun
     if (stage == Stage::Enter) return kLostAsConfirmed;
     return stage == Stage::Escape ? kLostBeforeTyping : kLostBeforeConfirming;
   }
-  return std::string();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -112,7 +110,7 @@ ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumber
          static_cast<ULONGLONG>(patientNumberUnits) * options.interKeyDelayMs + kBeforeEnterMs;
 }
 
-std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
+StepResult RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
                                 const KeysOpenOptions& options, ULONGLONG deadline) {
   // Its turn came too late.
   if (IsStale(deadline)) return kStaleBeforeTyping;
@@ -137,15 +135,10 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
     return "The Windows session is locked or shows a security prompt - no key was sent";
   }
 
-  if (IsIconic(window)) {
-    // The search and the checks may have hung: a Medistar restored minutes late would
-    // cover whatever the user does now.
-    if (IsStale(deadline)) return kStaleBeforeTyping;
-    ShowWindow(window, SW_RESTORE);
-    Sleep(kAfterRestoreMs);
-  }
-  // A restore into a Medistar that stopped answering can return minutes later: bringing
-  // it to the front then would take the user away from whatever they are doing now.
+  // A Medistar restored or brought to the front minutes late (the search, the checks or
+  // the restore itself may have hung) would take the user away from whatever they are
+  // doing now.
+  if (!RestoreIfMinimised(window, deadline)) return kStaleBeforeTyping;
   switch (ForceForeground(window, processId, deadline)) {
     case Activation::InFront:
       break;
@@ -169,20 +162,22 @@ std::string RunKeysOpenSequence(const WideString& marker, const WideString& pati
 
   const KeyTarget target{window, processId};
   for (int32_t press = 1; press <= options.escapeCount; ++press) {
-    const std::string failed = PressInForeground(
+    if (StepResult failed = PressInForeground(
         target, Stage::Escape, press == 1, deadline, [] { return SendKeyPress(VK_ESCAPE); },
-        "Sending the Escape key");
-    if (!failed.empty()) return failed;
+        "Sending the Escape key")) {
+      return failed;
+    }
     Sleep(static_cast<DWORD>(press < options.escapeCount ? options.escapeDelayMs
                                                          : options.afterEscapeDelayMs));
   }
   // The entry refuses an empty number, so the first code unit's tests are always made.
   Stage stage = Stage::FirstUnit;
   for (WCHAR unit : patientNumber) {
-    const std::string failed = PressInForeground(
+    if (StepResult failed = PressInForeground(
         target, stage, stage == Stage::FirstUnit, deadline,
-        [unit] { return SendUnicodeUnit(unit); }, "Typing the patient number");
-    if (!failed.empty()) return failed;
+        [unit] { return SendUnicodeUnit(unit); }, "Typing the patient number")) {
+      return failed;
+    }
     stage = Stage::LaterUnit;
     if (options.interKeyDelayMs != 0) Sleep(static_cast<DWORD>(options.interKeyDelayMs));
   }

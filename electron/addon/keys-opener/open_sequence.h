@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
+#include "desktop/failure.h"
+#include "desktop/text.h"
 
 // The timing of one call, already bounded and defaulted by the caller.
 struct KeysOpenOptions {
@@ -20,9 +21,9 @@ struct KeysOpenOptions {
 // for these options and a patient number of that many UTF-16 code units.
 ULONGLONG LongestKeysOpenMs(const KeysOpenOptions& options, size_t patientNumberUnits);
 
-// "" when Enter went out; otherwise the message of the first step that failed. Keys
+// Nothing when Enter went out; otherwise the failure of the first step that failed. Keys
 // already sent stay sent. Past the deadline (a GetTickCount64 value) the call is stale:
 // nothing is begun and no further key is sent. The patient number is one that
 // PatientNumberRefusal lets through (not empty).
-std::string RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
+StepResult RunKeysOpenSequence(const WideString& marker, const WideString& patientNumber,
                                 const KeysOpenOptions& options, ULONGLONG deadline);

@@ -70,13 +70,6 @@ WideString LowerCaseFileName(const WideString& path) {
   return AsciiLower(separator == WideString::npos ? path : path.substr(separator + 1));
 }
 
-WideString AsciiLower(WideString text) {
-  for (WCHAR& c : text) {
-    if (c >= TEXT('A') && c <= TEXT('Z')) c = static_cast<WCHAR>(c + 0x20);
-  }
-  return text;
-}
-
 TitleContainsMarker::TitleContainsMarker(const WideString& marker)
     : foldedMarker_(AsciiLower(marker)) {}
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/windows_api.h"
 
 // Answers whether a window title is the one the caller looks for.
@@ -24,11 +24,8 @@ WideString ReadWindowTitle(HWND window);
 // of A to Z). Opens and closes its own handle.
 bool IsMedistarProcess(DWORD processId);
 
-// The file name after the last '\' or '/', folded with AsciiLower.
+// The file name after the last '\' or '/', folded with AsciiLower (desktop/text.h).
 WideString LowerCaseFileName(const WideString& path);
-
-// A to Z become a to z; every other code unit stays as it is, whatever the locale.
-WideString AsciiLower(WideString text);
 
 // Passes titles that contain the marker, with A to Z compared without regard to case.
 class TitleContainsMarker {

@@ -15,6 +15,12 @@ class UniqueHandle {
 
   HANDLE get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
+  // For a call that fills a handle through its last argument (OpenProcessToken): lets go
+  // of the one held and hands out the slot.
+  HANDLE* put() {
+    reset();
+    return &handle_;
+  }
   void reset() {
     if (handle_ != nullptr) CloseHandle(handle_);
     handle_ = nullptr;

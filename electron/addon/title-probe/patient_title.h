@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "desktop/text.h"
 
 // A patient window title: longer than 10 code units, "T" and a digit at the start,
 // "MEDISTAR" in capitals somewhere.

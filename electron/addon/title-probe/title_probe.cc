@@ -2,9 +2,10 @@
 // shows a patient, or with null.
 #include <napi.h>
 
+#include <memory>
 #include <string>
 
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 #include "title-probe/patient_title.h"
 
 namespace {
@@ -16,13 +17,10 @@ class TitleProbeJob : public PromiseJob {
  protected:
   void Execute() override { titleUtf8_ = ReadPatientWindowTitle(); }
 
-  void OnOK() override {
+  napi_value Result() override {
     Napi::Env env = Env();
-    if (titleUtf8_.empty()) {
-      Resolve(env.Null());
-    } else {
-      Resolve(Napi::String::New(env, titleUtf8_.data(), titleUtf8_.size()));
-    }
+    if (titleUtf8_.empty()) return env.Null();
+    return Napi::String::New(env, titleUtf8_.data(), titleUtf8_.size());
   }
 
  private:
@@ -32,7 +30,7 @@ class TitleProbeJob : public PromiseJob {
 // Takes no arguments and ignores any that are passed.
 Napi::Value GetOpenedWindowTitle(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  return QueueJob(env, new TitleProbeJob(env));
+  return QueueJob(env, std::make_unique<TitleProbeJob>(env));
 }
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/scoped_com_initializer.h"
 #include "platform/unique_hlocal.h"
 
-std::string RunInApartment(const std::function<std::string()>& work) {
+StepResult RunInApartment(const std::function<StepResult()>& work) {
   // A pool thread already in a multithreaded apartment refuses with RPC_E_CHANGED_MODE;
   // one already in a single-threaded apartment gives S_FALSE and is undone all the same.
   ScopedComInitializer apartment(COINIT_APARTMENTTHREADED);

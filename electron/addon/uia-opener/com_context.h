@@ -5,13 +5,14 @@
 #include <functional>
 #include <string>
 
+#include "desktop/failure.h"
 #include "platform/com_ptr.h"
 #include "platform/windows_api.h"
 
 // Runs work inside a single-threaded apartment of the calling thread and returns work's
-// failure message ("" for success). When the apartment cannot be entered, work does not
+// result. When the apartment cannot be entered, work does not
 // run and the message says why.
-std::string RunInApartment(const std::function<std::string()>& work);
+StepResult RunInApartment(const std::function<StepResult()>& work);
 
 // Creates the UI Automation client object into automation; on failure it stays empty.
 // A success code without an object is E_POINTER.

@@ -1,18 +1,47 @@
 #include "uia-opener/element_actions.h"
 
-#include "common/input_desktop.h"
-#include "common/input_records.h"
-#include "common/input_release.h"
-#include "common/modifier_keys.h"
+#include "desktop/deadline.h"
+#include "desktop/input_desktop.h"
+#include "desktop/input_records.h"
+#include "desktop/input_release.h"
+#include "desktop/keystrokes.h"
+#include "desktop/modifier_keys.h"
+#include "desktop/window_owner.h"
 #include "platform/com_ptr.h"
 #include "platform/scoped_thread_dpi_awareness.h"
 #include "platform/unique_bstr.h"
 #include "uia-opener/element_search.h"
+#include "uia-opener/run_messages.h"
+#include "uia-opener/workflow_timing.h"
 
 namespace {
 
-// How long a control that x.concept shows disabled is waited for (polled every 150 ms).
-constexpr ULONGLONG kEnabledWaitMs = 2000;
+constexpr char kLocked[] = " while the session was locked or showed a security prompt";
+constexpr char kWriteLocked[] =
+    "Writing the patient number failed while the session was locked or showed a security "
+    "prompt - nothing was searched";
+constexpr char kModifierHeld[] =
+    "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
+constexpr char kModifierPressed[] =
+    "A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - "
+    "nothing was searched";
+constexpr char kForegroundLost[] =
+    "x.concept lost the foreground before the patient number could be typed";
+constexpr char kFocusElsewhere[] = "The patient number field did not take the keyboard focus";
+constexpr char kLostWhileTyping[] =
+    "x.concept lost the foreground while the patient number was typed - nothing was searched";
+// A keystroke could not be sent, so the field may not hold the number.
+constexpr char kKeystrokeRefused[] = "Writing the patient number failed";
+constexpr char kNotShown[] =
+    "The patient number field does not show the number that was typed - nothing was searched";
+
+// What the mouse way gave.
+enum class ClickOutcome {
+  Clicked,
+  Failed,
+  Stale,         // the deadline had passed when an act was due; nothing more was tried
+  Unidentified,  // the control's window is not known; no click
+};
 
 enum class Activation {
   Done,
@@ -47,19 +76,13 @@ bool ReportsEnabled(IUIAutomationElement* element) {
   return enabled != FALSE;
 }
 
-bool BelongsTo(HWND window, DWORD owner) {
-  if (!window || owner == 0) return false;
-  DWORD process = 0;
-  return GetWindowThreadProcessId(window, &process) != 0 && process == owner;
-}
-
 // The click goes to whatever top-level window lies at the point: one of another program,
 // or a message box of x.concept itself that came over the control, would take it.
 bool TargetAt(POINT point, const InputTarget& target) {
   const HWND under = WindowFromPoint(point);
   if (!under) return false;
   const HWND root = GetAncestor(under, GA_ROOT);
-  return root && root == target.window && BelongsTo(root, target.process);
+  return root && root == target.window && WindowBelongsTo(root, target.process);
 }
 
 ClickOutcome ClickWithMouse(IUIAutomationElement* element, const InputTarget& target,
@@ -94,35 +117,6 @@ ClickOutcome ClickWithMouse(IUIAutomationElement* element, const InputTarget& ta
   return ClickOutcome::Clicked;
 }
 
-// Each sends its events in one SendInput call; false, with the call's last error in
-// error, when not all of them went in. Whatever went down without its release is let go
-// at once, so that no key is left down.
-bool Send(const INPUT* inputs, UINT count, DWORD& error) {
-  const InputResult sent = SendInputReleasing(inputs, count);
-  if (sent.inserted == count) return true;
-  error = sent.error;
-  return false;
-}
-
-bool SendKeyDown(WORD virtualKey, DWORD& error) {
-  const INPUT key = KeyboardRecord(virtualKey, 0, 0);
-  return Send(&key, 1, error);
-}
-
-// The key-up of a key the call pressed, tried once more when it is refused.
-bool SendKeyUp(WORD virtualKey, DWORD& error) {
-  if (SendRelease(KeyboardRecord(virtualKey, 0, KEYEVENTF_KEYUP))) return true;
-  error = GetLastError();
-  return false;
-}
-
-bool SendCharacter(WCHAR unit, DWORD& error) {
-  const WORD scan = static_cast<WORD>(unit);
-  const INPUT character[2] = {KeyboardRecord(0, scan, KEYEVENTF_UNICODE),
-                              KeyboardRecord(0, scan, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)};
-  return Send(character, 2, error);
-}
-
 bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString& text,
                             ULONGLONG deadline) {
   BOOL readOnly = TRUE;
@@ -132,9 +126,6 @@ bool SetThroughValuePattern(IUIAutomationValuePattern* pattern, const WideString
   if (IsStale(deadline)) return false;
   return SUCCEEDED(pattern->SetValue(value.get()));
 }
-
-// Keystrokes go to the foreground window, whichever program it belongs to.
-bool OwnerInForeground(DWORD owner) { return BelongsTo(GetForegroundWindow(), owner); }
 
 // SetFocus may succeed without moving the focus; and keystrokes into another field of the
 // dialog would search for something else.
@@ -147,9 +138,9 @@ bool HasKeyboardFocus(IUIAutomation* automation, IUIAutomationElement* element) 
 
 // Windows refuses input with access denied while the session is locked or a security
 // prompt shows: the staff are told that, not merely that a key failed.
-WriteOutcome Refused(DWORD error) {
-  return error == ERROR_ACCESS_DENIED && InputDesktopDiffers() ? WriteOutcome::SessionLocked
-                                                               : WriteOutcome::KeystrokeRefused;
+Failure Refused(DWORD error) {
+  if (error == ERROR_ACCESS_DENIED && InputDesktopDiffers()) return kWriteLocked;
+  return kKeystrokeRefused;
 }
 
 // Each key goes out right after a test that x.concept still holds the foreground and the
@@ -157,65 +148,70 @@ WriteOutcome Refused(DWORD error) {
 // into another field at any moment, and keys that went elsewhere left the field as it
 // was. The deadline is the last test before each key. Key-ups go out regardless, so that
 // no key is left down.
-WriteOutcome TypeText(IUIAutomation* automation, IUIAutomationElement* element,
-                      const WideString& text, const InputTarget& target, ULONGLONG deadline) {
-  if (target.process == 0) return WriteOutcome::Unidentified;
-  if (!OwnerInForeground(target.process)) return WriteOutcome::ForegroundLost;
-  if (!HasKeyboardFocus(automation, element)) return WriteOutcome::FocusElsewhere;
-  if (IsHung(target)) return WriteOutcome::NotResponding;
+StepResult TypeText(IUIAutomation* automation, IUIAutomationElement* element,
+                    const WideString& text, const InputTarget& target, ULONGLONG deadline) {
+  if (target.process == 0) return kUnidentified;
+  if (!ForegroundBelongsTo(target.process)) return kForegroundLost;
+  if (!HasKeyboardFocus(automation, element)) return kFocusElsewhere;
+  if (IsHung(target)) return kNotResponding;
   // Asked after the tests, each of which may have hung.
-  if (IsStale(deadline)) return WriteOutcome::Stale;
+  if (IsStale(deadline)) return kStale;
   // With Alt or Shift held, Ctrl+A and the digits are other shortcuts. Released after
   // the test, so that the key-ups go to x.concept as well.
   switch (ReleaseHeldModifiers(deadline)) {
     case ModifierRelease::Released:
       break;
     case ModifierRelease::Stale:
-      return WriteOutcome::Stale;
+      return kStale;
     case ModifierRelease::Held:
-      return WriteOutcome::ModifierHeld;
+      return kModifierHeld;
   }
-  // Written when the next key may go out. A released Alt may have moved the focus to
+  // Nothing when the next key may go out. A released Alt may have moved the focus to
   // x.concept's menu bar, so the test before the select-all comes after the release. A
   // modifier the user presses at any moment would make the next key a shortcut; only
   // between the select-all's Ctrl and its A is the call's own Ctrl down.
   bool keySent = false;
-  const auto ready = [&](bool ownCtrlDown = false) {
-    const bool foreground = OwnerInForeground(target.process);
+  const auto ready = [&](bool ownCtrlDown = false) -> StepResult {
+    const bool foreground = ForegroundBelongsTo(target.process);
     const bool focused = foreground && HasKeyboardFocus(automation, element);
     const bool modifier = focused && !ownCtrlDown && AnyModifierDown();
-    if (IsStale(deadline)) return WriteOutcome::Stale;
-    if (modifier) return WriteOutcome::ModifierPressed;
-    if (focused) return WriteOutcome::Written;
-    if (keySent) return WriteOutcome::LostWhileTyping;
-    return foreground ? WriteOutcome::FocusElsewhere : WriteOutcome::ForegroundLost;
+    if (IsStale(deadline)) return kStale;
+    if (modifier) return kModifierPressed;
+    if (focused) return std::nullopt;
+    if (keySent) return kLostWhileTyping;
+    if (foreground) return kFocusElsewhere;
+    return kForegroundLost;
   };
-  DWORD error = 0;
   // Typing into a field whose old content was not selected would add to it: a select-all
   // that did not go in whole types nothing, and no A goes out without its Ctrl. A Ctrl
   // that did not go in left nothing down; once it is down, it is let go on every path,
   // stale or not.
   const WORD keyA = 0x41;
   const WORD control = static_cast<WORD>(VK_CONTROL);
-  if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
+  if (StepResult before = ready()) return before;
   keySent = true;
-  if (!SendKeyDown(control, error)) return Refused(error);
-  WriteOutcome selected = ready(true);
-  if (selected == WriteOutcome::Written) {
-    if (!SendKeyDown(keyA, error)) {
-      selected = Refused(error);
-    } else if (!SendKeyUp(keyA, error)) {
-      selected = Refused(error);
+  if (const KeystrokeResult down = SendKeyDown(control); !down.succeeded) {
+    return Refused(down.error);
+  }
+  StepResult selected = ready(true);
+  if (!selected) {
+    if (const KeystrokeResult down = SendKeyDown(keyA); !down.succeeded) {
+      selected = Refused(down.error);
+    } else if (const KeystrokeResult up = SendKeyUp(keyA); !up.succeeded) {
+      selected = Refused(up.error);
     }
   }
-  if (DWORD upError = 0; !SendKeyUp(control, upError) && selected == WriteOutcome::Written) {
-    selected = Refused(upError);
+  if (const KeystrokeResult up = SendKeyUp(control);
+      !up.succeeded && !selected) {
+    selected = Refused(up.error);
   }
-  if (selected != WriteOutcome::Written) return selected;
+  if (selected) return selected;
   // A character outside the BMP goes out as its two surrogates, one call each.
   for (WCHAR unit : text) {
-    if (const WriteOutcome before = ready(); before != WriteOutcome::Written) return before;
-    if (!SendCharacter(unit, error)) return Refused(error);
+    if (StepResult before = ready()) return before;
+    if (const KeystrokeResult sent = SendUnicodeUnit(unit); !sent.succeeded) {
+      return Refused(sent.error);
+    }
   }
   return ready();
 }
@@ -240,21 +236,17 @@ bool Shows(IUIAutomationValuePattern* pattern, const WideString& text) {
 
 }  // namespace
 
-bool IsStale(ULONGLONG deadline) { return GetTickCount64() > deadline; }
-
 bool IsHung(const InputTarget& target) {
   if (target.mainWindow && IsHungAppWindow(target.mainWindow)) return true;
   return target.window && target.window != target.mainWindow && IsHungAppWindow(target.window);
 }
 
-ClickOutcome ClickElement(IUIAutomationElement* element, const InputTarget& target,
-                          ULONGLONG deadline) {
+StepResult ClickElement(IUIAutomationElement* element, const InputTarget& target,
+                        ULONGLONG deadline, const char* failed) {
   // x.concept may enable a button a moment after showing it. A disabled button ignores a
   // mouse click while SendInput reports the click as sent: a search that did not run
   // would be followed by a confirmation of whatever the list showed before.
-  if (!WaitForElement(kEnabledWaitMs, [&] { return ReportsEnabled(element); })) {
-    return ClickOutcome::Failed;
-  }
+  if (!WaitForElement(kEnabledWaitMs, [&] { return ReportsEnabled(element); })) return failed;
   // Each UI Automation call into an x.concept that stopped answering may take its 20 s.
   bool stale = false;
   const auto act = [&](auto way) {
@@ -278,20 +270,29 @@ ClickOutcome ClickElement(IUIAutomationElement* element, const InputTarget& targ
           return act([&] { return pattern->Expand(); });
         });
   }
-  if (stale) return ClickOutcome::Stale;
-  if (activation == Activation::Done) return ClickOutcome::Clicked;
-  if (activation == Activation::Disabled) return ClickOutcome::Failed;
-  const ClickOutcome clicked = ClickWithMouse(element, target, deadline);
+  if (stale) return kStale;
+  if (activation == Activation::Done) return std::nullopt;
+  if (activation == Activation::Disabled) return failed;
+  switch (ClickWithMouse(element, target, deadline)) {
+    case ClickOutcome::Clicked:
+      return std::nullopt;
+    case ClickOutcome::Stale:
+      return kStale;
+    case ClickOutcome::Unidentified:
+      return kUnidentified;
+    case ClickOutcome::Failed:
+      break;
+  }
   // The cursor and the click are refused while the session is locked or a security
   // prompt shows.
-  if (clicked == ClickOutcome::Failed && InputDesktopDiffers()) return ClickOutcome::SessionLocked;
-  return clicked;
+  if (InputDesktopDiffers()) return std::string(failed) + kLocked;
+  return failed;
 }
 
-WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
-                            const WideString& text, const InputTarget& target,
-                            ULONGLONG deadline) {
-  if (IsStale(deadline)) return WriteOutcome::Stale;
+StepResult SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
+                          const WideString& text, const InputTarget& target,
+                          ULONGLONG deadline) {
+  if (IsStale(deadline)) return kStale;
   // Its result is not examined: whether the focus moved is asked before any key is sent.
   element->SetFocus();
   // Asked once and held: the same pattern writes the number and reads it back.
@@ -301,12 +302,11 @@ WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* ele
     value.reset();
   }
   if (!value || !SetThroughValuePattern(value.get(), text, deadline)) {
-    if (IsStale(deadline)) return WriteOutcome::Stale;
-    const WriteOutcome typed = TypeText(automation, element, text, target, deadline);
-    if (typed != WriteOutcome::Written) return typed;
+    if (IsStale(deadline)) return kStale;
+    if (StepResult typed = TypeText(automation, element, text, target, deadline)) return typed;
   }
   // Without a Value pattern nothing can be read back; the tests around each key are all
   // there is.
-  if (value && !Shows(value.get(), text)) return WriteOutcome::NotShown;
-  return WriteOutcome::Written;
+  if (value && !Shows(value.get(), text)) return kNotShown;
+  return std::nullopt;
 }

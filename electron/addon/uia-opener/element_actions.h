@@ -1,12 +1,9 @@
 // Acting on a control of x.concept. The element stays the caller's.
 #pragma once
 
-#include "common/text.h"
+#include "desktop/failure.h"
+#include "desktop/text.h"
 #include "platform/windows_api.h"
-
-// Whether a call whose deadline (a GetTickCount64 value) this is has gone stale: the
-// user asked for the patient too long ago for anything to be done in x.concept.
-bool IsStale(ULONGLONG deadline);
 
 // Where input for a control of x.concept may go.
 struct InputTarget {
@@ -19,39 +16,19 @@ struct InputTarget {
 // activations sent to it would wait in its queue and act whenever it recovers.
 bool IsHung(const InputTarget& target);
 
-enum class ClickOutcome {
-  Clicked,
-  Failed,
-  Stale,          // the deadline had passed when an act was due; nothing more was tried
-  Unidentified,   // the mouse way was needed and the control's window is not known; no click
-  SessionLocked,  // the mouse way failed while the session was locked or showed a prompt
-};
-
-// Waits up to 2000 ms while the element reports that it is not enabled, then activates
-// it by the first way that works: Invoke, the LegacyIAccessible default action, Expand,
-// or a left click at its clickable point (in physical pixels). A way that UI Automation
-// gave up waiting for counts as done; one refused with UIA_E_ELEMENTNOTENABLED ends the
-// activation. The click is made only when the top-level window under the point is the
-// target's window, and x.concept's, tested before the cursor is moved there and again,
-// with the cursor still at the point, right before the click. The deadline is tested
-// right before every act.
-ClickOutcome ClickElement(IUIAutomationElement* element, const InputTarget& target,
-                          ULONGLONG deadline);
-
-enum class WriteOutcome {
-  Written,
-  Stale,             // the deadline had passed before the focus, the value or a key
-  Unidentified,      // the keystroke way was needed and x.concept's process is not known
-  ModifierHeld,      // a modifier key could not be released; no key of the number sent
-  ModifierPressed,   // a modifier key was down at a test before a key or after the last
-  NotResponding,     // x.concept's window is hung; no key sent
-  ForegroundLost,    // the keystroke way found another program in the foreground; no key sent
-  FocusElsewhere,    // the keystroke way found the keyboard focus off the element; no key sent
-  LostWhileTyping,   // the foreground or the focus moved after a key had been sent
-  KeystrokeRefused,  // a keystroke could not be sent, so the field may not hold text
-  SessionLocked,     // a keystroke was refused while the session was locked or showed a prompt
-  NotShown,          // the field's value, read back, is not the text
-};
+// Waits up to kEnabledWaitMs (workflow_timing.h) while the element reports that it is not
+// enabled, then activates it by the first way that works: Invoke, the LegacyIAccessible
+// default action, Expand, or a left click at its clickable point (in physical pixels). A
+// way that UI Automation gave up waiting for counts as done; one refused with
+// UIA_E_ELEMENTNOTENABLED ends the activation. The click is made only when the top-level
+// window under the point is the target's window, and x.concept's, tested before the
+// cursor is moved there and again, with the cursor still at the point, right before the
+// click. The deadline is tested right before every act. Nothing when the element was
+// activated; else the failed message (told as made while the session was locked or showed
+// a security prompt when the mouse way failed then), or the run's stale or unidentified
+// message.
+StepResult ClickElement(IUIAutomationElement* element, const InputTarget& target,
+                        ULONGLONG deadline, const char* failed);
 
 // Focuses the element and writes text (not empty) through its Value pattern, else
 // selects the field's content with Ctrl+A and types text as Unicode key events: only
@@ -60,6 +37,8 @@ enum class WriteOutcome {
 // focus and no modifier key is down (save the select-all's own Ctrl), and so after the
 // last. Where the field has a Value pattern, its value must then be text (white space at
 // either end aside). The deadline is tested right before every act.
-WriteOutcome SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
-                            const WideString& text, const InputTarget& target,
-                            ULONGLONG deadline);
+// Nothing when the field holds the patient number; else the message of the test or act
+// that failed (each with what was and was not done).
+StepResult SetElementText(IUIAutomation* automation, IUIAutomationElement* element,
+                          const WideString& text, const InputTarget& target,
+                          ULONGLONG deadline);

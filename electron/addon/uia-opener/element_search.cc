@@ -1,5 +1,7 @@
 #include "uia-opener/element_search.h"
 
+#include "desktop/window_owner.h"
+#include "uia-opener/workflow_timing.h"
 #include "platform/unique_bstr.h"
 #include "platform/unique_variant.h"
 
@@ -35,8 +37,6 @@ bool FindFirst(IUIAutomationElement* root, TreeScope scope,
   condition.reset();
   return SUCCEEDED(result) && found;
 }
-
-WCHAR AsciiLowerUnit(WCHAR c) { return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + 32) : c; }
 
 // The name condition already let through every name that contains the prefix in any
 // case, as UI Automation folds all letters; only A to Z may differ in case here, so that
@@ -122,8 +122,7 @@ DialogSearch FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationEle
   const auto ownWindow = [&](IUIAutomationElement* candidate) {
     UIA_HWND handle = nullptr;
     if (FAILED(candidate->get_CurrentNativeWindowHandle(&handle)) || !handle) return false;
-    DWORD owner = 0;
-    return GetWindowThreadProcessId(static_cast<HWND>(handle), &owner) != 0 && owner == xconcept;
+    return WindowBelongsTo(static_cast<HWND>(handle), xconcept);
   };
   // A dialog of its own on the desktop wins over anything inside the main window.
   ComPtr<IUIAutomationElement> desktop;
@@ -148,6 +147,6 @@ bool WaitForElement(ULONGLONG timeLimitMs, const std::function<bool()>& attempt)
   for (;;) {
     if (attempt()) return true;
     if (GetTickCount64() >= deadline) return false;
-    Sleep(150);
+    Sleep(kPollIntervalMs);
   }
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/com_ptr.h"
 #include "platform/windows_api.h"
 
@@ -33,6 +33,7 @@ enum class DialogSearch {
 DialogSearch FindPatientSearchDialog(IUIAutomation* automation, IUIAutomationElement* mainWindow,
                                      DWORD xconcept, ComPtr<IUIAutomationElement>& found);
 
-// Makes one attempt at once, then one every 150 ms until one succeeds or the time limit
-// has passed; the deadline is only looked at after a failed attempt.
+// Makes one attempt at once, then one every kPollIntervalMs (workflow_timing.h) until one
+// succeeds or the time limit has passed; the deadline is only looked at after a failed
+// attempt.
 bool WaitForElement(ULONGLONG timeLimitMs, const std::function<bool()>& attempt);

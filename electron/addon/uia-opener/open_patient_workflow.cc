@@ -1,23 +1,17 @@
 #include "uia-opener/open_patient_workflow.h"
 
-#include "common/input_desktop.h"
-#include "common/integrity.h"
+#include "desktop/deadline.h"
+#include "desktop/input_desktop.h"
+#include "desktop/integrity.h"
+#include "desktop/restore.h"
 #include "platform/com_ptr.h"
 #include "uia-opener/com_context.h"
 #include "uia-opener/element_actions.h"
 #include "uia-opener/element_search.h"
+#include "uia-opener/run_messages.h"
+#include "uia-opener/workflow_timing.h"
 
 namespace {
-
-// The user asked for this patient long ago (x.concept or the call ahead of this one hung):
-// by now another patient may be on the screen and in the user's mind.
-constexpr char kStale[] = "x.concept did not respond in time - the patient was not opened";
-constexpr char kUnidentified[] =
-    "x.concept's window could not be identified - no key or click was sent";
-// Keys or an activation sent to a hung window wait in its queue and act when it recovers,
-// by then perhaps on another patient.
-constexpr char kNotResponding[] = "x.concept is not responding - nothing was searched";
-constexpr char kLocked[] = " while the session was locked or showed a security prompt";
 
 // The main window's handle; null when it cannot be read.
 HWND NativeWindow(IUIAutomationElement* mainWindow) {
@@ -40,13 +34,7 @@ DWORD ProcessOf(HWND window) {
 // answering can return minutes later, and the front then belongs to what the user does
 // now.
 bool BringToFront(HWND window, ULONGLONG deadline) {
-  if (IsIconic(window)) {
-    // The search before may have hung.
-    if (IsStale(deadline)) return false;
-    ShowWindow(window, SW_RESTORE);
-    Sleep(300);
-  }
-  if (IsStale(deadline)) return false;
+  if (!RestoreIfMinimised(window, deadline)) return false;
   SetForegroundWindow(window);
   return true;
 }
@@ -61,35 +49,9 @@ HWND WindowOfDialog(IUIAutomationElement* dialog, HWND mainWindow, bool dialogIs
   return GetAncestor(own, GA_ROOT);
 }
 
-// "" when the element was activated, else the message: failed, or that of a stale call.
-std::string Click(IUIAutomationElement* element, const InputTarget& target, ULONGLONG deadline,
-                  const char* failed) {
-  switch (ClickElement(element, target, deadline)) {
-    case ClickOutcome::Clicked:
-      return "";
-    case ClickOutcome::Stale:
-      return kStale;
-    case ClickOutcome::Unidentified:
-      return kUnidentified;
-    case ClickOutcome::SessionLocked:
-      return std::string(failed) + kLocked;
-    case ClickOutcome::Failed:
-      break;
-  }
-  return failed;
-}
-
 }  // namespace
 
-ULONGLONG LongestOpenPatientWorkflowMs() {
-  // Main window 5000, toolbar button, dialog, the 700 of the first look for the number
-  // field, further options, number field, search and confirm buttons 10000 each; the
-  // waits of 2000 for each of the four controls clicked to be enabled; the pauses after
-  // the restore and after three clicks.
-  return 5000 + 6 * 10000 + 700 + 4 * 2000 + 300 + 3 * 200;
-}
-
-std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
+StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
                                 const WideString& patientNumber, ULONGLONG deadline) {
   // Its turn came too late.
   if (IsStale(deadline)) return kStale;
@@ -99,7 +61,7 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
   IUIAutomation* uia = automation.get();
 
   ComPtr<IUIAutomationElement> mainWindow;
-  if (!WaitForElement(5000, [&] {
+  if (!WaitForElement(kMainWindowWaitMs, [&] {
         return FindTopLevelWindowByPrefix(uia, windowTitlePrefix, mainWindow);
       })) {
     // The message matters more than the prefix in it: one that cannot be converted is
@@ -130,24 +92,23 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
 
   const WideString toolbutton = TEXT("toolbutton6");
   ComPtr<IUIAutomationElement> searchButton;
-  if (!WaitForElement(10000, [&] {
+  if (!WaitForElement(kControlWaitMs, [&] {
         return FindElementByName(uia, mainWindow.get(), toolbutton, TreeScope_Subtree,
                                  searchButton) ||
                FindElementByAutomationId(uia, mainWindow.get(), toolbutton, searchButton);
       })) {
     return "Patient search button 'toolbutton6' not found";
   }
-  if (std::string failed = Click(searchButton.get(), target, deadline,
-                                 "Clicking the patient search button failed");
-      !failed.empty()) {
+  if (StepResult failed = ClickElement(searchButton.get(), target, deadline,
+                                       "Clicking the patient search button failed")) {
     return failed;
   }
-  Sleep(200);
+  Sleep(kAfterClickMs);
 
   // Without a dialog of its own the patient search lies inside the main window.
   ComPtr<IUIAutomationElement> dialog;
   DialogSearch dialogSearch = DialogSearch::NotFound;
-  WaitForElement(10000, [&] {
+  WaitForElement(kControlWaitMs, [&] {
     dialogSearch = FindPatientSearchDialog(uia, mainWindow.get(), xconcept, dialog);
     return dialogSearch != DialogSearch::NotFound;
   });
@@ -159,83 +120,55 @@ std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
 
   const WideString numberInputId = TEXT("1013");
   ComPtr<IUIAutomationElement> numberInput;
-  if (!WaitForElement(700, [&] {
+  if (!WaitForElement(kNumberFieldFirstLookMs, [&] {
         return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
       })) {
     const WideString furtherOptionsText = TEXT("Weitere Suchm\u00F6glichkeiten");
     ComPtr<IUIAutomationElement> furtherOptions;
-    if (!WaitForElement(10000, [&] {
+    if (!WaitForElement(kControlWaitMs, [&] {
           return FindElementByName(uia, dialog.get(), furtherOptionsText, TreeScope_Subtree,
                                    furtherOptions) ||
                  FindElementByAutomationId(uia, dialog.get(), furtherOptionsText, furtherOptions);
         })) {
       return "'Weitere Suchmoeglichkeiten' not found in the patient search dialog";
     }
-    if (std::string failed = Click(furtherOptions.get(), target, deadline,
-                                   "Clicking 'Weitere Suchmoeglichkeiten' failed");
-        !failed.empty()) {
+    if (StepResult failed = ClickElement(furtherOptions.get(), target, deadline,
+                                         "Clicking 'Weitere Suchmoeglichkeiten' failed")) {
       return failed;
     }
-    Sleep(200);
-    if (!WaitForElement(10000, [&] {
+    Sleep(kAfterClickMs);
+    if (!WaitForElement(kControlWaitMs, [&] {
           return FindElementByAutomationId(uia, dialog.get(), numberInputId, numberInput);
         })) {
       return "Patient number input (AutomationId 1013) not found";
     }
   }
 
-  switch (SetElementText(uia, numberInput.get(), patientNumber, target, deadline)) {
-    case WriteOutcome::Written:
-      break;
-    case WriteOutcome::Stale:
-      return kStale;
-    case WriteOutcome::Unidentified:
-      return kUnidentified;
-    case WriteOutcome::SessionLocked:
-      return "Writing the patient number failed while the session was locked or showed a "
-             "security prompt - nothing was searched";
-    case WriteOutcome::ModifierHeld:
-      return "A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent";
-    case WriteOutcome::ModifierPressed:
-      return "A Ctrl, Alt, Shift or Windows key was pressed while the patient number was typed - "
-             "nothing was searched";
-    case WriteOutcome::NotResponding:
-      return kNotResponding;
-    case WriteOutcome::ForegroundLost:
-      return "x.concept lost the foreground before the patient number could be typed";
-    case WriteOutcome::FocusElsewhere:
-      return "The patient number field did not take the keyboard focus";
-    case WriteOutcome::LostWhileTyping:
-      return "x.concept lost the foreground while the patient number was typed - nothing was "
-             "searched";
-    case WriteOutcome::KeystrokeRefused:
-      return "Writing the patient number failed";
-    case WriteOutcome::NotShown:
-      return "The patient number field does not show the number that was typed - nothing was "
-             "searched";
+  if (StepResult failed =
+          SetElementText(uia, numberInput.get(), patientNumber, target, deadline)) {
+    return failed;
   }
 
   const WideString searchButtonId = TEXT("1000");
   ComPtr<IUIAutomationElement> startSearch;
-  if (!WaitForElement(10000, [&] {
+  if (!WaitForElement(kControlWaitMs, [&] {
         return FindElementByAutomationId(uia, dialog.get(), searchButtonId, startSearch);
       })) {
     return "Search button (AutomationId 1000) not found";
   }
   if (IsHung(target)) return kNotResponding;
-  if (std::string failed =
-          Click(startSearch.get(), target, deadline, "Clicking the search button failed");
-      !failed.empty()) {
+  if (StepResult failed = ClickElement(startSearch.get(), target, deadline,
+                                       "Clicking the search button failed")) {
     return failed;
   }
-  Sleep(200);
+  Sleep(kAfterClickMs);
 
   const WideString confirmButtonId = TEXT("1");
   ComPtr<IUIAutomationElement> confirmButton;
-  if (!WaitForElement(10000, [&] {
+  if (!WaitForElement(kControlWaitMs, [&] {
         return FindElementByAutomationId(uia, dialog.get(), confirmButtonId, confirmButton);
       })) {
     return "Confirm button (AutomationId 1) not found";
   }
-  return Click(confirmButton.get(), target, deadline, "Clicking the confirm button failed");
+  return ClickElement(confirmButton.get(), target, deadline, "Clicking the confirm button failed");
 }

@@ -3,14 +3,12 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "desktop/failure.h"
+#include "desktop/text.h"
+#include "uia-opener/workflow_timing.h"
 
-// The longest a run takes while x.concept answers: the time limits of the waits on the
-// longest path and the fixed pauses.
-ULONGLONG LongestOpenPatientWorkflowMs();
-
-// Runs inside the job's apartment. Returns "" on success, else the message of the first
-// step that failed. Everything it acquires is released before it returns. Nothing is
+// Runs inside the job's apartment. Returns nothing on success, else the failure of the
+// first step that failed. Everything it acquires is released before it returns. Nothing is
 // written or activated once the tick count is past deadline.
-std::string OpenPatientWorkflow(const WideString& windowTitlePrefix,
+StepResult OpenPatientWorkflow(const WideString& windowTitlePrefix,
                                 const WideString& patientNumber, ULONGLONG deadline);

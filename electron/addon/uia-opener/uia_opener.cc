@@ -2,14 +2,15 @@
 // through UI Automation, and resolves with undefined.
 #include <napi.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "common/job_line.h"
-#include "common/promise_job.h"
-#include "common/refused_job.h"
-#include "common/text.h"
+#include "frame/job_line.h"
+#include "frame/promise_job.h"
+#include "frame/opener_arguments.h"
+#include "desktop/text.h"
 #include "uia-opener/com_context.h"
 #include "uia-opener/open_patient_workflow.h"
 
@@ -24,12 +25,10 @@ class UiaOpenJob : public PromiseJob {
 
  protected:
   void Execute() override {
-    const std::string failure = RunInApartment(
+    const StepResult failed = RunInApartment(
         [this] { return OpenPatientWorkflow(windowTitlePrefix_, patientNumber_, Deadline()); });
-    if (!failure.empty()) SetError(failure);
+    if (failed) Fail(*failed);
   }
-
-  void OnOK() override { Resolve(Env().Undefined()); }
 
  private:
   const WideString windowTitlePrefix_;
@@ -43,25 +42,15 @@ Napi::Value OpenPatient(const Napi::CallbackInfo& info) {
         .ThrowAsJavaScriptException();
     return env.Null();
   }
-  // An empty prefix would pass the first window on the desktop, an empty or cut number
-  // would be searched and confirmed: a string that cannot be converted never acts.
-  std::optional<WideString> windowTitlePrefix = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
-  if (!windowTitlePrefix) {
-    return QueueJob(env, new RefusedJob(env, "Converting the window title prefix failed"));
-  }
-  std::optional<WideString> patientNumber = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
-  if (!patientNumber) {
-    return QueueJob(env, new RefusedJob(env, "Converting the patient number failed"));
-  }
-  // A card reader's or scanner's line end typed as a key is Enter in the dialog, and one
-  // in a value is searched for as part of the number; an empty search confirms whatever
-  // x.concept then lists.
-  if (const char* refusal = PatientNumberRefusal(*patientNumber)) {
-    return QueueJob(env, new RefusedJob(env, refusal));
-  }
+  Napi::Value refused;
+  std::optional<OpenerStrings> strings = ConvertOpenerStrings(
+      env, info[0], "Converting the window title prefix failed", info[1], &refused);
+  if (!strings) return refused;
   // One run at a time: two runs would mix their clicks and digits in x.concept.
   return QueueJobInLine(
-      env, new UiaOpenJob(env, std::move(*windowTitlePrefix), std::move(*patientNumber)),
+      env,
+      std::make_unique<UiaOpenJob>(env, std::move(strings->window),
+                                   std::move(strings->patientNumber)),
       LongestOpenPatientWorkflowMs(),
       "x.concept has not finished an earlier request; it may not be responding",
       "x.concept did not respond in time - the patient was not opened");

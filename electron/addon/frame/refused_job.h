@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 
 class RefusedJob : public PromiseJob {
  public:
@@ -13,7 +13,7 @@ class RefusedJob : public PromiseJob {
       : PromiseJob(env), message_(std::move(message)) {}
 
  protected:
-  void Execute() override { SetError(message_); }
+  void Execute() override { Fail(Failure(message_)); }
 
  private:
   const std::string message_;

@@ -1,4 +1,4 @@
-#include "common/text.h"
+#include "desktop/text.h"
 
 // Both conversions ask the system for the length first and convert into a string of
 // that size. The lengths go in explicitly, so embedded NUL characters are converted like
@@ -53,4 +53,13 @@ const char* PatientNumberRefusal(const WideString& patientNumber) {
     if (!IsWhiteSpace(unit)) return nullptr;
   }
   return "The patient number is empty - nothing was sent";
+}
+
+WCHAR AsciiLowerUnit(WCHAR unit) {
+  return unit >= TEXT('A') && unit <= TEXT('Z') ? static_cast<WCHAR>(unit + 0x20) : unit;
+}
+
+WideString AsciiLower(WideString text) {
+  for (WCHAR& unit : text) unit = AsciiLowerUnit(unit);
+  return text;
 }

@@ -1,8 +1,8 @@
-#include "common/input_desktop.h"
+#include "desktop/input_desktop.h"
 
 #include <optional>
 
-#include "common/text.h"
+#include "desktop/text.h"
 #include "platform/unique_desktop.h"
 
 namespace {
@@ -20,16 +20,6 @@ std::optional<WideString> DesktopName(HDESK desktop) {
   return name;
 }
 
-// Desktop names are ASCII ("Default", "Winlogon", "Screen-saver").
-bool SameAsciiText(const WideString& a, const WideString& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](WCHAR c) { return c >= 'A' && c <= 'Z' ? WCHAR(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool InputDesktopDiffers() {
@@ -43,5 +33,6 @@ bool InputDesktopDiffers() {
   if (!inputName) return false;
   const std::optional<WideString> ownName = DesktopName(own);
   if (!ownName) return false;
-  return !SameAsciiText(*inputName, *ownName);
+  // Desktop names are ASCII ("Default", "Winlogon", "Screen-saver").
+  return AsciiLower(*inputName) != AsciiLower(*ownName);
 }

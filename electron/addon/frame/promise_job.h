@@ -25,7 +25,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "desktop/failure.h"
 
 class PromiseJob : public Napi::AsyncWorker {
  public:
@@ -36,7 +40,8 @@ class PromiseJob : public Napi::AsyncWorker {
   napi_value Promise() const { return promise_; }
 
   // Hands the job to the host's pool; from napi_ok on, the host owns it and deletes it
-  // after its completion. On any other status the job is still the caller's.
+  // after its completion (the caller releases its owner then). On any other status the
+  // job is still the caller's.
   napi_status StartWork();
 
   // Called on the pool thread right before Execute, and as soon as Execute has returned
@@ -56,23 +61,32 @@ class PromiseJob : public Napi::AsyncWorker {
 
   void OnExecute(Napi::Env env) override;
   // Settles from the work's outcome without anything that could throw, then deletes the
-  // job; a cancelled work settles nothing.
-  void OnWorkComplete(Napi::Env env, napi_status status) override;
+  // job; a cancelled work settles nothing. A work that did not fail resolves the Promise
+  // with Result(), so no job can leave its Promise pending by forgetting to settle it.
+  void OnWorkComplete(Napi::Env env, napi_status status) final;
+  // The base's completion paths, never taken: OnWorkComplete settles.
+  void OnOK() final;
+  void OnError(const Napi::Error& error) final;
 
  protected:
   // The base is made with the environment alone: async resource name "generic", no
   // callback, so the Promise is the only channel for the result.
   explicit PromiseJob(Napi::Env env);
 
-  // Hides the base's SetError: the completion needs to read the text back, which the
-  // base keeps to itself.
-  void SetError(const std::string& message) { failure_ = message; }
+  // From Execute: the work failed, and the Promise is rejected with the failure's
+  // message. The base's SetError is not used: it keeps its text to itself.
+  void Fail(Failure failure) { failure_ = std::move(failure); }
 
-  // For OnOK: resolves the Promise, at most once; a null value (its making failed) and a
-  // refusal of the host leave it unsettled.
-  void Resolve(napi_value value);
+  // What the Promise of a work that did not fail resolves with, on the JavaScript thread
+  // after the work; undefined unless the job says otherwise. A null value (its making
+  // failed) leaves the Promise unsettled.
+  virtual napi_value Result();
 
  private:
+  // Resolves the Promise, at most once; a null value and a refusal of the host leave it
+  // unsettled.
+  void Resolve(napi_value value);
+
   // The executor of every Promise of the environment: gives the resolve and reject
   // functions to the job that is making its Promise (the frame's slot), if any.
   static napi_value CaptureSettlers(napi_env env, napi_callback_info info);
@@ -84,7 +98,7 @@ class PromiseJob : public Napi::AsyncWorker {
   napi_ref resolve_ = nullptr;
   napi_ref reject_ = nullptr;
   napi_value promise_ = nullptr;
-  std::string failure_;
+  std::optional<Failure> failure_;
   uint64_t deadline_ = UINT64_MAX;
   std::function<void()> workBegins_;
   std::function<void()> workEnded_;
@@ -99,11 +113,11 @@ std::string LastNodeApiError(napi_env env);
 // Node-API failure that left nothing pending (the host refused the Promise's
 // constructor, say), so that the caller never takes the call for a success. In an
 // environment being torn down nothing can be thrown, and nothing is.
-Napi::Value NoPromise(Napi::Env env, PromiseJob* job);
+Napi::Value NoPromise(Napi::Env env, std::unique_ptr<PromiseJob> job);
 
-// Hands a job that the caller just created with new to the host's work queue and returns
+// Hands a job that the caller just made to the host's work queue and returns
 // its Promise. When the Promise could not be made, NoPromise: the job is deleted without
 // running (a call that throws must not act on the outside program). When the host
 // refuses the work, the Promise is rejected with the host's message and the job deleted
 // unrun.
-Napi::Value QueueJob(Napi::Env env, PromiseJob* job);
+Napi::Value QueueJob(Napi::Env env, std::unique_ptr<PromiseJob> job);

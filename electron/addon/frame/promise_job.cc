@@ -1,4 +1,4 @@
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 
 #include <utility>
 
@@ -153,6 +153,16 @@ void PromiseJob::OnExecute(Napi::Env env) {
 
 void PromiseJob::Resolve(napi_value value) { Settle(resolve_, value); }
 
+napi_value PromiseJob::Result() {
+  napi_value undefined = nullptr;
+  if (napi_get_undefined(Env(), &undefined) != napi_ok) return nullptr;
+  return undefined;
+}
+
+// Not reached: OnWorkComplete, the one caller of both in the base, is the frame's own.
+void PromiseJob::OnOK() {}
+void PromiseJob::OnError(const Napi::Error&) {}
+
 void PromiseJob::Reject(const std::string& message) {
   if (reject_ == nullptr) return;
   napi_env env = Env();
@@ -169,10 +179,10 @@ void PromiseJob::OnWorkComplete(Napi::Env env, napi_status status) {
   if (status != napi_cancelled) {
     napi_handle_scope scope = nullptr;
     if (napi_open_handle_scope(env, &scope) == napi_ok) {
-      if (failure_.empty()) {
-        OnOK();
+      if (failure_) {
+        Reject(failure_->message);
       } else {
-        Reject(failure_);
+        Resolve(Result());
       }
       napi_close_handle_scope(env, scope);
     }
@@ -188,8 +198,8 @@ std::string LastNodeApiError(napi_env env) {
   return info->error_message;
 }
 
-Napi::Value NoPromise(Napi::Env env, PromiseJob* job) {
-  delete job;
+Napi::Value NoPromise(Napi::Env env, std::unique_ptr<PromiseJob> job) {
+  job.reset();
   // Without an exception the caller would get undefined, which await takes for success.
   // What is pending already (a getter of the options threw) is what the caller gets.
   bool pending = true;
@@ -199,12 +209,13 @@ Napi::Value NoPromise(Napi::Env env, PromiseJob* job) {
   return Napi::Value();
 }
 
-Napi::Value QueueJob(Napi::Env env, PromiseJob* job) {
+Napi::Value QueueJob(Napi::Env env, std::unique_ptr<PromiseJob> job) {
   napi_value promise = job->Promise();
-  if (promise == nullptr) return NoPromise(env, job);
-  if (job->StartWork() != napi_ok) {
+  if (promise == nullptr) return NoPromise(env, std::move(job));
+  if (job->StartWork() == napi_ok) {
+    job.release();  // the host's from here on
+  } else {
     job->Reject(LastNodeApiError(env));
-    delete job;
   }
   return Napi::Value(env, promise);
 }

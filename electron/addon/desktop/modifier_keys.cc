@@ -1,8 +1,9 @@
-#include "common/modifier_keys.h"
+#include "desktop/modifier_keys.h"
 
 #include <vector>
 
-#include "common/input_records.h"
+#include "desktop/deadline.h"
+#include "desktop/input_records.h"
 #include "platform/windows_api.h"
 
 namespace {
@@ -30,7 +31,7 @@ ModifierRelease ReleaseHeldModifiers(ULONGLONG deadline) {
   }
   if (keyUps.empty()) return ModifierRelease::Released;
   // Asked after the looks, each of which may have hung.
-  if (GetTickCount64() > deadline) return ModifierRelease::Stale;
+  if (IsStale(deadline)) return ModifierRelease::Stale;
   const UINT count = static_cast<UINT>(keyUps.size());
   if (SendInput(count, keyUps.data(), sizeof(INPUT)) != count) return ModifierRelease::Held;
   // Asked again: a key the user keeps pressed is down again at once.

@@ -6,8 +6,9 @@
 #include <napi.h>
 
 #include <cstdint>
+#include <memory>
 
-#include "common/promise_job.h"
+#include "frame/promise_job.h"
 
 // Like QueueJob, but the job's work starts only after the work of every job queued in
 // the line before it has ended, in the order of the calls. A waiting job occupies no
@@ -32,5 +33,6 @@
 // acting. A job whose turn comes after its deadline is still started; its work finds
 // itself stale before it does anything. The line starts no timers of its own, so until
 // its turn the caller's Promise stays pending, as it does while the job ahead hangs.
-Napi::Value QueueJobInLine(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
-                           const char* stuckMessage, const char* staleMessage);
+Napi::Value QueueJobInLine(Napi::Env env, std::unique_ptr<PromiseJob> job,
+                           uint64_t longestRegularMs, const char* stuckMessage,
+                           const char* staleMessage);

@@ -1,9 +1,10 @@
-#include "common/job_line.h"
+#include "frame/job_line.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -38,19 +39,22 @@ class JobLine {
     return line;
   }
 
-  Napi::Value Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
+  Napi::Value Queue(Napi::Env env, std::unique_ptr<PromiseJob> job, uint64_t longestRegularMs,
                     const char* stuckMessage, const char* staleMessage);
 
  private:
   // A job waiting for its turn. Lives until its threadsafe function is finalized, so its
   // address identifies it for as long as the line can hear of it.
   struct Waiting {
-    PromiseJob* job;
+    // Until its turn comes; then handed to the start, which owns it from there on.
+    std::unique_ptr<PromiseJob> job;
     uint64_t longestRegularMs;
     // Brings the job back to its own JavaScript thread, the only place where it can be
     // handed to the pool.
     napi_threadsafe_function start = nullptr;
-    bool called = false;  // its turn came and the start was sent
+    // The job handed to the start when its turn came (null until then): it identifies
+    // the job to the line, and is no owner.
+    const PromiseJob* handedOver = nullptr;
   };
 
   // What became of the job that was handed the turn.
@@ -90,11 +94,12 @@ class JobLine {
   const char* staleMessage_ = "";
 };
 
-Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
-                           const char* stuckMessage, const char* staleMessage) {
+Napi::Value JobLine::Queue(Napi::Env env, std::unique_ptr<PromiseJob> job,
+                           uint64_t longestRegularMs, const char* stuckMessage,
+                           const char* staleMessage) {
   napi_value promise = job->Promise();
-  if (promise == nullptr) return NoPromise(env, job);  // the job never runs
-  Follow(job, longestRegularMs);
+  if (promise == nullptr) return NoPromise(env, std::move(job));  // the job never runs
+  Follow(job.get(), longestRegularMs);
   const uint64_t calledAt = GetTickCount64();
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -103,7 +108,6 @@ Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegul
       if (RunningJobHangs()) {
         lock.unlock();
         job->Reject(stuckMessage);
-        delete job;
         return Napi::Value(env, promise);
       }
       uint64_t aheadMs = holderLongestMs_;
@@ -111,29 +115,31 @@ Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegul
       job->SetDeadline(calledAt + aheadMs + longestRegularMs + kHangMarginMs);
       // Made under the lock, so that the running job cannot finish in between and
       // leave this one waiting with nobody to start it.
-      auto* waiting = new Waiting{job, longestRegularMs};
+      auto waiting = std::make_unique<Waiting>();
+      waiting->job = std::move(job);
+      waiting->longestRegularMs = longestRegularMs;
       napi_value name = nullptr;
       napi_status made = napi_create_string_utf8(env, "generic", NAPI_AUTO_LENGTH, &name);
       if (made == napi_ok) {
-        made = napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, waiting,
+        made = napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, waiting.get(),
                                                Finalize, this, StartOnJsThread,
                                                &waiting->start);
       }
       if (made != napi_ok) {
         const std::string refusal = LastNodeApiError(env);
         lock.unlock();
-        delete waiting;
-        job->Reject(refusal);
-        delete job;
+        waiting->job->Reject(refusal);
         return Napi::Value(env, promise);
       }
-      waiting_.push_back(waiting);
+      // From here on the threadsafe function owns it, and Finalize frees it.
+      waiting_.push_back(waiting.release());
       return Napi::Value(env, promise);
     }
     job->SetDeadline(calledAt + longestRegularMs + kHangMarginMs);
     // Started under the lock, so that no call of another environment can join behind a
     // job that then fails to start, with nobody left to hand it the turn.
     if (job->StartWork() == napi_ok) {
+      job.release();  // the host's from here on
       busy_ = true;
       holderLongestMs_ = longestRegularMs;
       return Napi::Value(env, promise);
@@ -141,7 +147,6 @@ Napi::Value JobLine::Queue(Napi::Env env, PromiseJob* job, uint64_t longestRegul
   }
   // Never queued, so it never runs.
   job->Reject(LastNodeApiError(env));
-  delete job;
   return Napi::Value(env, promise);
 }
 
@@ -171,14 +176,20 @@ void JobLine::Finished() {
   while (!waiting_.empty()) {
     Waiting* next = waiting_.front();
     waiting_.pop_front();
-    PromiseJob* job = next->job;
+    // Handed to the start with the call; taken back when the call is refused.
+    PromiseJob* const job = next->job.release();
     const uint64_t nextLongestMs = next->longestRegularMs;
-    const napi_status called =
-        napi_call_threadsafe_function(next->start, job, napi_tsfn_nonblocking);
-    next->called = called == napi_ok;
+    const bool called =
+        napi_call_threadsafe_function(next->start, job, napi_tsfn_nonblocking) == napi_ok;
+    if (called) {
+      next->handedOver = job;
+    } else {
+      next->job.reset(job);
+    }
     napi_release_threadsafe_function(next->start, napi_tsfn_release);
-    // From here on the threadsafe function and next may be freed at any time.
-    if (!next->called) {
+    // From here on the threadsafe function and next may be freed at any time, and so may
+    // the job once its start runs.
+    if (!called) {
       // The job's environment is shutting down: its start is gone with it (Finalize frees
       // the job), and the line moves on to the next one.
       continue;
@@ -214,40 +225,36 @@ void JobLine::Answer(TurnTaken answer) {
 void JobLine::Finalize(napi_env, void* data, void* hint) {
   // The threadsafe function is freed: after it started its job, or because the job's
   // environment is torn down. In the latter case the job leaves the line unrun and is
-  // freed here, while its environment still exists.
+  // freed here with its entry (unless it was handed to its start), while its environment
+  // still exists.
   auto* line = static_cast<JobLine*>(hint);
-  auto* waiting = static_cast<Waiting*>(data);
+  const std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
   {
     std::lock_guard<std::mutex> lock(line->mutex_);
-    auto it = std::find(line->waiting_.begin(), line->waiting_.end(), waiting);
+    auto it = std::find(line->waiting_.begin(), line->waiting_.end(), waiting.get());
     if (it != line->waiting_.end()) line->waiting_.erase(it);
     // Handed the turn, but torn down before its start could run: the start still comes,
     // without an environment, and only frees the job.
-    if (waiting->called && line->handedTurn_ == waiting->job) {
+    if (waiting->handedOver != nullptr && line->handedTurn_ == waiting->handedOver) {
       line->Answer(TurnTaken::kGivenBack);
     }
   }
-  if (!waiting->called) delete waiting->job;
-  delete waiting;
 }
 
 void JobLine::StartOnJsThread(napi_env env, napi_value, void* context, void* data) {
   auto* line = static_cast<JobLine*>(context);
-  auto* job = static_cast<PromiseJob*>(data);
+  // Handed over by Finished with the call.
+  std::unique_ptr<PromiseJob> job(static_cast<PromiseJob*>(data));
   // A null environment: the threadsafe function is torn down with the job's environment
   // before the job could start (Finalize has given the turn back). The job never runs.
-  if (env == nullptr) {
-    delete job;
-    return;
-  }
+  if (env == nullptr) return;
   std::unique_lock<std::mutex> lock(line->mutex_);
-  if (line->handedTurn_ != job) {
+  if (line->handedTurn_ != job.get()) {
     // The turn was passed on while this environment did not run: what the caller asked
     // for is too old to be done now, and the line has moved on to other calls.
     const std::string stale = line->staleMessage_;
     lock.unlock();
     job->Reject(stale);
-    delete job;
     return;
   }
   // An environment that can no longer run JavaScript is being torn down (it still runs
@@ -255,11 +262,11 @@ void JobLine::StartOnJsThread(napi_env env, napi_value, void* context, void* dat
   if (!CanRunJavaScript(env)) {
     line->Answer(TurnTaken::kGivenBack);
     lock.unlock();
-    delete job;
     return;
   }
   // Started under the lock, so that the job cannot lose its turn in between.
   if (job->StartWork() == napi_ok) {
+    job.release();  // the host's from here on
     line->Answer(TurnTaken::kStarted);
     return;
   }
@@ -267,12 +274,13 @@ void JobLine::StartOnJsThread(napi_env env, napi_value, void* context, void* dat
   lock.unlock();
   // The caller already holds the Promise: it learns of the failure as its rejection.
   job->Reject(LastNodeApiError(env));
-  delete job;
 }
 
 }  // namespace
 
-Napi::Value QueueJobInLine(Napi::Env env, PromiseJob* job, uint64_t longestRegularMs,
-                           const char* stuckMessage, const char* staleMessage) {
-  return JobLine::Get().Queue(env, job, longestRegularMs, stuckMessage, staleMessage);
+Napi::Value QueueJobInLine(Napi::Env env, std::unique_ptr<PromiseJob> job,
+                           uint64_t longestRegularMs, const char* stuckMessage,
+                           const char* staleMessage) {
+  return JobLine::Get().Queue(env, std::move(job), longestRegularMs, stuckMessage,
+                              staleMessage);
 }

@@ -16,6 +16,12 @@ std::optional<WideString> Utf8ToWide(const std::string& utf8);
 // An unpaired surrogate becomes U+FFFD; empty when the system could not convert.
 std::optional<std::string> WideToUtf8(const WideString& wide);
 
+// A to Z become a to z; every other code unit stays as it is, whatever the locale or the
+// system's case tables. What every comparison "without regard to case" of the modules
+// folds: window titles, image names, desktop names, element names.
+WCHAR AsciiLowerUnit(WCHAR unit);
+WideString AsciiLower(WideString text);
+
 // Whether the text holds a C0 control character (U+0000 to U+001F) or U+007F: typed as
 // keys, a carriage return is Enter and a tab moves the focus.
 bool ContainsControlCharacter(const WideString& text);

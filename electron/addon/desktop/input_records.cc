@@ -1,4 +1,4 @@
-#include "common/input_records.h"
+#include "desktop/input_records.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "common/input_release.h"
+#include "desktop/input_release.h"
 
 #include <vector>
 
-#include "common/input_records.h"
+#include "desktop/input_records.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/integrity.h"
+#include "desktop/integrity.h"
 
 #include <vector>
 
@@ -14,13 +14,13 @@ struct IntegrityReading {
 };
 
 IntegrityReading ReadIntegrity(HANDLE process) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+  UniqueHandle ownedToken;
+  if (!OpenProcessToken(process, TOKEN_QUERY, ownedToken.put())) {
     IntegrityReading failed;
     failed.denied = GetLastError() == ERROR_ACCESS_DENIED;
     return failed;
   }
-  const UniqueHandle ownedToken(token);
+  const HANDLE token = ownedToken.get();
   // The label's SID lies behind it in the same buffer and its length varies, so the size
   // is asked for first: a call without a buffer that must fail with exactly this code.
   DWORD size = 0;

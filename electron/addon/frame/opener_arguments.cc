@@ -1,0 +1,32 @@
+#include "frame/opener_arguments.h"
+
+#include <memory>
+#include <utility>
+
+#include "frame/promise_job.h"
+#include "frame/refused_job.h"
+
+std::optional<OpenerStrings> ConvertOpenerStrings(Napi::Env env, const Napi::Value& window,
+                                                  const char* windowFailure,
+                                                  const Napi::Value& patientNumber,
+                                                  Napi::Value* refused) {
+  std::optional<WideString> windowText = Utf8ToWide(window.As<Napi::String>().Utf8Value());
+  if (!windowText) {
+    *refused = QueueJob(env, std::make_unique<RefusedJob>(env, windowFailure));
+    return std::nullopt;
+  }
+  std::optional<WideString> number = Utf8ToWide(patientNumber.As<Napi::String>().Utf8Value());
+  if (!number) {
+    *refused =
+        QueueJob(env, std::make_unique<RefusedJob>(env, "Converting the patient number failed"));
+    return std::nullopt;
+  }
+  // A card reader's or scanner's line end typed as a key is Enter, and one in a value is
+  // searched for as part of the number; an empty search confirms whatever the program
+  // then lists: not even the program's window is looked for.
+  if (const char* refusal = PatientNumberRefusal(*number)) {
+    *refused = QueueJob(env, std::make_unique<RefusedJob>(env, refusal));
+    return std::nullopt;
+  }
+  return OpenerStrings{std::move(*windowText), std::move(*number)};
+}

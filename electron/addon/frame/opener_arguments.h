@@ -1,0 +1,26 @@
+// The two strings of an opener's call, the window the caller named and the patient
+// number, converted to UTF-16, and the refusal of a call whose strings must not act.
+#pragma once
+
+#include <napi.h>
+
+#include <optional>
+
+#include "desktop/text.h"
+
+struct OpenerStrings {
+  WideString window;
+  WideString patientNumber;
+};
+
+// Converts the two arguments, which the caller has found to be strings. An empty window
+// text would pass the first window on the desktop, an empty or cut number would be typed
+// and confirmed: a string that cannot be converted never acts. Nor does a patient number
+// that PatientNumberRefusal refuses (a control character, or one that asks for no
+// patient). Then the call is refused: *refused is its Promise, rejected through a
+// RefusedJob with windowFailure, "Converting the patient number failed" or the refusal,
+// and nothing is returned.
+std::optional<OpenerStrings> ConvertOpenerStrings(Napi::Env env, const Napi::Value& window,
+                                                  const char* windowFailure,
+                                                  const Napi::Value& patientNumber,
+                                                  Napi::Value* refused);
