@@ -210,7 +210,9 @@ test('every failure, with the keystrokes that went out and those that did not', 
     },
     {
       name: 'the window closes between the search and the activation',
-      events: [{ before: 'GetWindowThreadProcessId', nth: 2, do: 'destroyWindow', window: MEDISTAR }],
+      // Right after the search has checked the window's process.
+      events: [{ before: 'GetWindowThreadProcessId', where: { window: MEDISTAR },
+        since: { call: 'QueryFullProcessImageNameW' }, do: 'destroyWindow', window: MEDISTAR }],
       message: 'Medistar window disappeared before it could be activated',
       keys: [],
     },
