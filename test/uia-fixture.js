@@ -104,7 +104,18 @@ function opened() {
   return winsim.log().filter((e) => e.call === 'patientOpened').map((e) => e.number);
 }
 
+// What scene events, failures and hangs name instead of counting calls from the start of
+// the run (see `where` and `since` in platform/sim/control.cc): the SendInput of a key (a
+// character, or a virtual-key code) or of its key-up, and the focus moved to the number
+// field, after which the typing's tests and keys follow in the order the workflow fixes.
+const CTRL = 0x11;
+const KEY_A = 0x41;
+const keyOf = (key, up = false) => ({ where: { key, up } });
+const afterKey = (key, up = false) => ({ since: { call: 'SendInput', ...keyOf(key, up) } });
+const FOCUSED = { call: 'IUIAutomationElement::SetFocus', where: { element: 'number' } };
+
 module.exports = {
+  CTRL, KEY_A, keyOf, afterKey, FOCUSED,
   MAIN, DIALOG, XCONCEPT_PROCESS, TITLE, MAIN_RECT, DIALOG_RECT, FURTHER, E_FAIL, E_POINTER, RPC_E_CHANGED_MODE,
   REGDB_E_CLASSNOTREG,
   xconcept, node, run, activated, opened,

@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind, untilHeld, outcome } = require('./sim');
-const { XCONCEPT_PROCESS, xconcept, node, activated, opened } = require('./uia-fixture');
+const { XCONCEPT_PROCESS, CTRL, afterKey, xconcept, node, activated, opened } = require('./uia-fixture');
 
 const opener = load('uia-opener');
 
@@ -106,7 +106,7 @@ test('modifier keys are released before the typing, and one that stays down ends
     { name: 'the right Shift key is down', scene: { keysDown: [RSHIFT] }, releases: [[0x10, 0xa1]] },
     { name: 'the user holds the left Ctrl key', scene: { keysHeldByUser: [LCONTROL] }, releases: [[0x11, 0xa2]],
       error: MODIFIER_DOWN },
-    { name: 'the release is refused', scene: { keysDown: [RSHIFT], failures: [{ call: 'SendInput', nth: 1, result: 0 }] },
+    { name: 'the release is refused', scene: { keysDown: [RSHIFT], failures: [{ call: 'SendInput', where: { key: 0x10, up: true }, nth: 1, result: 0 }] },
       releases: [[0x10, 0xa1]], error: MODIFIER_DOWN },
     // Nothing is typed through the Value pattern: no key needs releasing.
     { name: 'the number written as a value', value: true, scene: { keysHeldByUser: [LCONTROL] }, releases: [] },
@@ -137,44 +137,53 @@ test('modifier keys are released before the typing, and one that stays down ends
 test('a call that hung for three minutes writes and activates nothing after', async (t) => {
   // The call's deadline: its own longest regular time, 74600 ms, plus a minute.
   const cases = [
-    { name: 'the search for the main window', hang: { call: 'IUIAutomationElement::FindAll', nth: 1 },
+    { name: 'the search for the main window',
+      hang: { call: 'IUIAutomationElement::FindAll', condition: "name 'x.concept'", nth: 1 },
       activated: [], acted: [] },
-    { name: "the patient search button's enabled state", hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 1 },
+    { name: "the patient search button's enabled state",
+      hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', where: { element: 'toolbutton' }, nth: 1 },
       activated: [], acted: ['SetForegroundWindow'] },
-    { name: 'the search for the number field', hang: { call: 'IUIAutomationElement::FindFirst', nth: 4 },
+    { name: 'the search for the number field',
+      hang: { call: 'IUIAutomationElement::FindFirst', condition: "automationId '1013'", nth: 1 },
       activated: ['toolbutton'], acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke'] },
     { name: "the field's read-only state", hang: { call: 'IUIAutomationValuePattern::get_CurrentIsReadOnly', nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus'] },
     // After the Ctrl of the select-all: its key-up goes out, nothing else.
-    { name: 'the focus test during the typing', typed: true, hang: { call: 'IUIAutomation::GetFocusedElement', nth: 3 },
+    { name: 'the focus test during the typing', typed: true,
+      hang: { call: 'IUIAutomation::GetFocusedElement', ...afterKey(CTRL), nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus', 'SendInput',
         'SendInput'] },
-    { name: "the search button's enabled state", hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 2 },
+    { name: "the search button's enabled state",
+      hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', where: { element: 'search' }, nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
         'IUIAutomationValuePattern::SetValue'] },
-    { name: "the confirm button's pattern", hang: { call: 'IUIAutomationElement::GetCurrentPatternAs', nth: 4 },
+    { name: "the confirm button's pattern",
+      hang: { call: 'IUIAutomationElement::GetCurrentPatternAs', where: { element: 'confirm' }, nth: 1 },
       activated: ['toolbutton', 'search'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
         'IUIAutomationValuePattern::SetValue', 'IUIAutomationInvokePattern::Invoke'] },
     // The cursor is not moved, nor the button clicked, after a test that hung.
-    { name: 'the window under the point of a mouse click', mouse: true, hang: { call: 'WindowFromPoint', nth: 1 },
+    { name: 'the window under the point of a mouse click', mouse: true,
+      hang: { call: 'WindowFromPoint', since: { call: 'GetClickablePoint', where: { element: 'search' } }, nth: 1 },
       activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
         'IUIAutomationValuePattern::SetValue'] },
     ...[
-      ['the cursor read back right before the click', { call: 'GetCursorPos', nth: 1 }],
-      ['the window under the cursor right before the click', { call: 'WindowFromPoint', nth: 2 }],
-      ['its top-level window right before the click', { call: 'GetAncestor', nth: 3 }],
-      ["that window's process right before the click", { call: 'GetWindowThreadProcessId', last: true }],
-    ].map(([name, hang]) => ({ name, mouse: true, hang, activated: ['toolbutton'],
+      ['the cursor read back right before the click', { call: 'GetCursorPos' }],
+      ['the window under the cursor right before the click', { call: 'WindowFromPoint' }],
+      ['its top-level window right before the click', { call: 'GetAncestor' }],
+      ["that window's process right before the click", { call: 'GetWindowThreadProcessId' }],
+    ].map(([name, hang]) => ({ name, mouse: true, hang: { ...hang, since: { call: 'SetCursorPos' }, nth: 1 },
+      activated: ['toolbutton'],
       acted: ['SetForegroundWindow', 'IUIAutomationInvokePattern::Invoke', 'IUIAutomationElement::SetFocus',
         'IUIAutomationValuePattern::SetValue', 'SetCursorPos'] })),
     // Held for less than the minute's margin: the call goes on.
     { name: 'half a minute in the patient search button\'s enabled state', ms: 30000,
-      hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 1 }, activated: ['toolbutton', 'search', 'confirm'] },
+      hang: { call: 'IUIAutomationElement::get_CurrentIsEnabled', where: { element: 'toolbutton' }, nth: 1 },
+      activated: ['toolbutton', 'search', 'confirm'] },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -182,15 +191,6 @@ test('a call that hung for three minutes writes and activates nothing after', as
       const scene = { ...xconcept(), hangs: [{ ...c.hang, ms }] };
       if (c.typed) node(scene, 'number').patterns = [];
       if (c.mouse) Object.assign(node(scene, 'search'), { patterns: [], point: { x: 400, y: 300 } });
-      if (c.hang.last) {
-        // The last such call before the click, found in a run that does not hang.
-        winsim.reset({ ...scene, hangs: [] });
-        await opener.openPatient('x.concept', '12345');
-        const log = winsim.log();
-        const click = log.findIndex((e) => e.call === 'SendInput');
-        const { last, ...hang } = c.hang;
-        scene.hangs = [{ ...hang, ms, nth: log.slice(0, click).filter((e) => e.call === hang.call).length }];
-      }
       winsim.reset(scene);
       const promise = outcome(opener.openPatient('x.concept', '12345'));
       await untilHeld(1);

@@ -18,15 +18,14 @@ test.afterEach(() => {
 });
 
 test('a disabled control is waited for and never activated', async (t) => {
-  // The search button offers every way; asked for IsEnabled after the patient search
-  // button (the first query), so its first query is the second.
+  // The search button offers every way.
   const cases = [
     { name: 'enabled', asked: [true], tried: [INVOKE] },
     { name: 'disabled for 300 ms', asked: [false, false, true], tried: [INVOKE],
       scene: (s) => {
         node(s, 'search').enabled = false;
-        s.events = [{ before: 'IUIAutomationElement::get_CurrentIsEnabled', nth: 2, do: 'enableElement',
-          element: 'search', after: 300 }];
+        s.events = [{ before: 'IUIAutomationElement::get_CurrentIsEnabled', where: { element: 'search' },
+          do: 'enableElement', element: 'search', after: 300 }];
       } },
     // Asked at once and every 150 ms until one query ends past 2000 ms: 15 queries.
     { name: 'disabled for ever', asked: Array(15).fill(false), tried: [], failed: true,
@@ -35,7 +34,7 @@ test('a disabled control is waited for and never activated', async (t) => {
       scene: (s) => { node(s, 'search').fails = { get_CurrentIsEnabled: E_FAIL }; } },
     // Disabled after the query: Invoke refuses, and no other way may work on it.
     { name: 'disabled between the query and Invoke', asked: [true], tried: [INVOKE], failed: true,
-      scene: (s) => { s.events = [{ before: INVOKE, nth: 2, do: 'disableElement', element: 'search' }]; } },
+      scene: (s) => { s.events = [{ before: INVOKE, where: { element: 'search' }, do: 'disableElement', element: 'search' }]; } },
     { name: 'a default action refused as not enabled', asked: [true], tried: [INVOKE, LEGACY], failed: true,
       scene: (s) => { node(s, 'search').fails = { Invoke: E_FAIL, DoDefaultAction: UIA_E_ELEMENTNOTENABLED }; } },
     { name: 'an Expand refused as not enabled', asked: [true], tried: [LEGACY, EXPAND], failed: true,

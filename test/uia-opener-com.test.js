@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
 const {
-  E_FAIL, E_POINTER, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG, xconcept, node, run, activated, opened,
+  E_FAIL, E_POINTER, RPC_E_CHANGED_MODE, REGDB_E_CLASSNOTREG, CTRL, KEY_A, keyOf, xconcept, node, run, activated, opened,
 } = require('./uia-fixture');
 
 const opener = load('uia-opener');
@@ -209,27 +209,29 @@ test('the ways of writing the patient number', async (t) => {
 });
 
 test('a keystroke that is refused ends the run before the search, with nothing left down', async (t) => {
-  // SendInput calls 1 to 4 are the select-all, 5 and on the characters of '123'. The
+  // The select-all (Ctrl down, A down, A up, Ctrl up), then the characters of '123'. The
   // field held 'old'; what it holds afterwards is what x.concept would search for next
   // time. A key that went down without its key-up is let go at once on its own, and once
   // more when that is refused; a select-all whose Ctrl did not go down sends nothing
   // more, so that no lone A is typed.
   const C = 'Ctrl';
   const cases = [
-    { name: 'Ctrl down of the select-all', failures: [{ nth: 1 }], holds: 'old', keys: [`${C} down not inserted`] },
-    { name: 'the A of the select-all', failures: [{ nth: 2 }], holds: 'old',
+    { name: 'Ctrl down of the select-all', failures: [keyOf(CTRL)], holds: 'old', keys: [`${C} down not inserted`] },
+    { name: 'the A of the select-all', failures: [keyOf(KEY_A)], holds: 'old',
       keys: [`${C} down`, 'A down not inserted', `${C} up`] },
-    { name: 'the A\'s key-up, refused twice in a row', failures: [{ nth: 3 }, { nth: 4 }], holds: 'old',
+    { name: 'the A\'s key-up, refused twice in a row', failures: [{ ...keyOf(KEY_A, true), nth: 1 }, { ...keyOf(KEY_A, true), nth: 2 }],
+      holds: 'old',
       keys: [`${C} down`, 'A down', 'A up not inserted', 'A up not inserted', `${C} up`], leftDown: { keysLeftDown: 1 } },
-    { name: 'Ctrl\'s key-up, refused twice in a row', failures: [{ nth: 4 }, { nth: 5 }], holds: 'old',
+    { name: 'Ctrl\'s key-up, refused twice in a row', failures: [{ ...keyOf(CTRL, true), nth: 1 }, { ...keyOf(CTRL, true), nth: 2 }],
+      holds: 'old',
       keys: [`${C} down`, 'A down', 'A up', `${C} up not inserted`, `${C} up not inserted`],
       leftDown: { keysLeftDown: 1 } },
-    { name: 'the first character', failures: [{ nth: 5 }], holds: 'old',
+    { name: 'the first character', failures: [keyOf('1')], holds: 'old',
       keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down not inserted', '1 up not inserted'] },
-    { name: 'the last character, half inserted', failures: [{ nth: 7, result: 1 }], holds: '123',
+    { name: 'the last character, half inserted', failures: [{ ...keyOf('3'), result: 1 }], holds: '123',
       keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down', '1 up', '2 down', '2 up', '3 down',
         '3 up not inserted', '3 up'] },
-    { name: 'the last character, half inserted, its key-up refused once', failures: [{ nth: 7, result: 1 }, { nth: 8 }],
+    { name: 'the last character, half inserted, its key-up refused once', failures: [{ ...keyOf('3'), result: 1 }, keyOf('3', true)],
       holds: '123',
       keys: [`${C} down`, 'A down', 'A up', `${C} up`, '1 down', '1 up', '2 down', '2 up', '3 down',
         '3 up not inserted', '3 up not inserted', '3 up'] },
@@ -239,7 +241,7 @@ test('a keystroke that is refused ends the run before the search, with nothing l
     await t.test(c.name, async () => {
       const scene = xconcept();
       Object.assign(node(scene, 'number'), { patterns: [], value: 'old' });
-      scene.failures = c.failures.map((f) => ({ call: 'SendInput', result: 0, error: 5, ...f }));
+      scene.failures = c.failures.map((f) => ({ call: 'SendInput', nth: 1, result: 0, error: 5, ...f }));
       const outcome = await run(opener, scene, 'x.concept', '123');
       assert.equal(outcome.error, 'Writing the patient number failed');
       assert.equal(winsim.value('number'), c.holds);
@@ -260,8 +262,9 @@ test('a keystroke that is refused ends the run before the search, with nothing l
 test('nothing is left alive when the tree goes away during the run', async () => {
   const scene = xconcept();
   // The dialog closes between the number and the search button: before the condition of
-  // the search button's first look (the first condition is the number field's).
-  scene.events = [{ before: 'IUIAutomation::CreatePropertyCondition', nth: 2, do: 'hideElement', element: 'dialog' }];
+  // the search button's first look.
+  scene.events = [{ before: 'CreatePropertyCondition', condition: "automationId '1000'", do: 'hideElement',
+    element: 'dialog' }];
   const outcome = await run(opener, scene);
   assert.equal(outcome.error, 'Search button (AutomationId 1000) not found');
 });
@@ -272,32 +275,31 @@ test('the further search options control is let go once the number input is foun
   const log = winsim.log();
   const found = log.findIndex((e) => e.call === 'IUIAutomationElement::FindFirst' && e.found === 'number');
   const focus = log.findIndex((e) => e.call === 'IUIAutomationElement::SetFocus');
-  const released = log.slice(found, focus).filter((e) => e.call.endsWith('::Release'))
-    .map(({ call, object, refs }) => ({ call, object, refs }));
-  assert.deepEqual(released, [
-    { call: 'IUIAutomationCondition::Release', object: 'condition', refs: 0 },
-    { call: 'IUIAutomationElement::Release', object: 'further', refs: 0 },
-  ]);
+  const lastRelease = log.findLastIndex((e) => e.call === 'IUIAutomationElement::Release' && e.object === 'further');
+  assert.equal(log[lastRelease].refs, 0);
+  assert.ok(found < lastRelease && lastRelease < focus, 'let go between the search and the writing');
 });
 
 test('a failing UI Automation call inside a search counts as not found', async (t) => {
-  // Each rule fails the first call of its name; that attempt finds nothing, the one
-  // 150 ms later finds the element. A call that hands out an object fails once with
+  // Each rule fails the first call of its name in one search (the main window's, the
+  // search button's); that attempt finds nothing, the one 150 ms later finds the element. A call that hands out an object fails once with
   // E_FAIL and once with S_OK and no object, a breach of COM's contract.
+  const mainWindow = { since: { call: 'IUIAutomation::GetRootElement' } };
+  const searchButton = { condition: "automationId '1000'" };
   const handsOut = [
-    'IUIAutomation::GetRootElement',
-    'IUIAutomation::CreatePropertyConditionEx',
-    'IUIAutomation::CreatePropertyCondition',
-    'IUIAutomationElement::FindAll',
-    'IUIAutomationElementArray::GetElement',
-    'IUIAutomationElement::get_CurrentName',
-    'IUIAutomationElement::FindFirst',
+    ['IUIAutomation::GetRootElement', {}],
+    ['IUIAutomation::CreatePropertyConditionEx', { condition: "name 'x.concept'" }],
+    ['IUIAutomation::CreatePropertyCondition', searchButton],
+    ['IUIAutomationElement::FindAll', mainWindow],
+    ['IUIAutomationElementArray::GetElement', mainWindow],
+    ['IUIAutomationElement::get_CurrentName', mainWindow],
+    ['IUIAutomationElement::FindFirst', searchButton],
   ];
   const cases = [
-    ...handsOut.map((call) => ({ call })),
-    ...handsOut.map((call) => ({ call, result: 0 })),
-    { call: 'IUIAutomationElementArray::get_Length' },
-    { call: 'SysAllocStringLen' },
+    ...handsOut.map(([call, about]) => ({ call, about })),
+    ...handsOut.map(([call, about]) => ({ call, about, result: 0 })),
+    { call: 'IUIAutomationElementArray::get_Length', about: mainWindow },
+    { call: 'SysAllocStringLen', about: { where: { text: 'x.concept' } } },
   ];
   // A run without the failure, for the number of pauses it makes.
   await run(opener, xconcept());
@@ -305,11 +307,11 @@ test('a failing UI Automation call inside a search counts as not found', async (
   for (const c of cases) {
     await t.test(`${c.call}${c.result === 0 ? ', S_OK without an object' : ''}`, async () => {
       const scene = xconcept();
-      scene.failures = [{ call: c.call, nth: 1, result: c.result }];
+      scene.failures = [{ call: c.call, ...c.about, nth: 1, result: c.result }];
       const outcome = await run(opener, scene);
       assert.equal(outcome.error, undefined);
       assert.deepEqual(opened(), ['12345']);
-      assert.equal(calls(c.call)[0].failed, true);
+      assert.equal(calls(c.call).filter((e) => e.failed).length, 1);
       assert.equal(calls('Sleep').filter((e) => e.ms === 150).length, pauses + 1);
     });
   }

@@ -7,7 +7,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
 const {
-  MAIN, DIALOG, XCONCEPT_PROCESS, DIALOG_RECT, TITLE, E_FAIL, xconcept, node, run, activated, opened,
+  MAIN, DIALOG, XCONCEPT_PROCESS, DIALOG_RECT, TITLE, E_FAIL, CTRL, KEY_A, FOCUSED, keyOf, afterKey, xconcept, node, run,
+  activated, opened,
 } = require('./uia-fixture');
 
 const opener = load('uia-opener');
@@ -51,7 +52,7 @@ test('the number is typed only into x.concept in the foreground, into the focuse
       scene: (s) => { s.windows.find((w) => w.id === MAIN).foregroundNever = true; } },
     // Looked at when the keys are due, not when x.concept was brought to the front.
     { name: 'the foreground moves to another program before the keys', error: LOST_FOREGROUND,
-      scene: (s) => { s.events = [{ before: 'GetForegroundWindow', do: 'setForeground', window: EDITOR }]; } },
+      scene: (s) => { s.events = [{ before: 'GetForegroundWindow', since: FOCUSED, do: 'setForeground', window: EDITOR }]; } },
     { name: 'the field ignores SetFocus', error: NO_FOCUS,
       scene: (s) => { node(s, 'number').refusesFocus = true; } },
     { name: 'SetFocus fails', error: NO_FOCUS,
@@ -120,9 +121,9 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
       } },
     { name: 'a point outside every window', clicked: false,
       scene: (s) => { node(s, 'search').point = { x: 5000, y: 5000 }; } },
-    // The first two tell x.concept's process and the dialog's.
+    // The process of the window under the point, looked up before the cursor is moved.
     { name: "the window's process cannot be told", clicked: false,
-      scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', nth: 3 }]; } },
+      scene: (s) => { s.failures = [{ call: 'GetWindowThreadProcessId', since: { call: 'WindowFromPoint' }, nth: 1 }]; } },
     // Without x.concept's process no window of its own is taken for the dialog: here the
     // patient search is a pane of the main window, and the click would need the window.
     { name: "x.concept's process is not known", clicked: false,
@@ -132,7 +133,8 @@ test('the mouse way clicks only where a window of x.concept lies at the point', 
         delete dialog.window;
         s.windows = s.windows.filter((w) => w.id !== DIALOG);
         s.uia[0].children.push({ ...dialog, name: 'Patient suchen', hidden: false });
-        s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
+        s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', where: { element: 'main' }, nth: 2,
+          result: -1 }];
       } },
   ];
   for (const c of cases) {
@@ -169,7 +171,7 @@ test('where input lands when the desktop changes after the checks', async (t) =>
     for (const c of cases) {
       await t2.test(c.name, async () => {
         const scene = typedScene();
-        scene.events = [{ before: 'SendInput', nth: 1, do: 'setForeground', window: c.foreground }];
+        scene.events = [{ before: 'SendInput', ...keyOf(CTRL), do: 'setForeground', window: c.foreground }];
         const outcome = await run(opener, scene, 'x.concept', '12');
         assert.equal(outcome.error, LOST_WHILE_TYPED);
         // The Ctrl of the select-all, and its release: no A, no digit.
@@ -211,7 +213,7 @@ test('right before the click, the cursor must be at the point and x.concept unde
     { name: 'a window of another program comes over the point after the cursor was moved',
       event: { before: 'GetCursorPos', ...cover } },
     { name: 'a window of another program comes over the point after the cursor was read',
-      event: { before: 'WindowFromPoint', nth: 2, ...cover } },
+      event: { before: 'WindowFromPoint', since: { call: 'GetCursorPos' }, ...cover } },
     { name: 'the user moves the mouse after the cursor was moved',
       event: { before: 'GetCursorPos', do: 'moveCursor', x: 250, y: 200 } },
     { name: 'the user moves the mouse by one pixel', event: { before: 'GetCursorPos', do: 'moveCursor', x: 401, y: 300 } },
@@ -383,28 +385,29 @@ test("another program's \"Patient suchen\" window is never written to or activat
 });
 
 test('the foreground or the focus moving at any point of the typing ends the run before the search', async (t) => {
-  // SendInput calls of the number '12': 1 Ctrl down, 2 A down, 3 A up, 4 Ctrl up, 5 and 6
-  // the digits. A test of the foreground and the focus (GetForegroundWindow) comes before
-  // the release of held modifiers, before the first key, after the first and before each
-  // digit, and after the last: 1 to 6.
+  // The typing of '12': Ctrl down, A down, A up, Ctrl up, then one SendInput per digit. A
+  // test of the foreground and the focus (GetForegroundWindow) comes before the release
+  // of held modifiers and before the first key (the first two after the focus moved to
+  // the field), after the Ctrl, after its release and after each digit.
   // `sent`: the SendInput calls made in all; `astray`: the key-downs that went elsewhere.
+  const foregroundTest = (since, nth = 1) => ({ before: 'GetForegroundWindow', ...since, nth });
   const selectAll = [
-    { at: 'SendInput', nth: 1, sent: 2, astray: 1 },
-    { at: 'SendInput', nth: 2, sent: 4, astray: 1 },
-    { at: 'SendInput', nth: 3, sent: 4, astray: 0 },
-    { at: 'SendInput', nth: 4, sent: 4, astray: 0 },
-    { at: 'GetForegroundWindow', nth: 1, sent: 0, astray: 0, before: true },
-    { at: 'GetForegroundWindow', nth: 2, sent: 0, astray: 0, before: true },
-    { at: 'GetForegroundWindow', nth: 3, sent: 2, astray: 0 },
-    { at: 'GetForegroundWindow', nth: 4, sent: 4, astray: 0 },
+    { name: 'the Ctrl', at: { before: 'SendInput', ...keyOf(CTRL) }, sent: 2, astray: 1 },
+    { name: 'the A', at: { before: 'SendInput', ...keyOf(KEY_A) }, sent: 4, astray: 1 },
+    { name: "the A's key-up", at: { before: 'SendInput', ...keyOf(KEY_A, true) }, sent: 4, astray: 0 },
+    { name: "the Ctrl's key-up", at: { before: 'SendInput', ...keyOf(CTRL, true) }, sent: 4, astray: 0 },
+    { name: 'the test before the release of held keys', at: foregroundTest({ since: FOCUSED }), sent: 0, astray: 0, before: true },
+    { name: 'the test before the first key', at: foregroundTest({ since: FOCUSED }, 2), sent: 0, astray: 0, before: true },
+    { name: 'the test after the Ctrl', at: foregroundTest(afterKey(CTRL)), sent: 2, astray: 0 },
+    { name: "the test after the Ctrl's key-up", at: foregroundTest(afterKey(CTRL, true)), sent: 4, astray: 0 },
   ];
   const numbers = [
     { number: '12', points: [
       ...selectAll,
-      { at: 'SendInput', nth: 5, sent: 5, astray: 1 },
-      { at: 'SendInput', nth: 6, sent: 6, astray: 1 },
-      { at: 'GetForegroundWindow', nth: 5, sent: 5, astray: 0 },
-      { at: 'GetForegroundWindow', nth: 6, sent: 6, astray: 0 },
+      { name: 'the 1', at: { before: 'SendInput', ...keyOf('1') }, sent: 5, astray: 1 },
+      { name: 'the 2', at: { before: 'SendInput', ...keyOf('2') }, sent: 6, astray: 1 },
+      { name: 'the test after the 1', at: foregroundTest(afterKey('1')), sent: 5, astray: 0 },
+      { name: 'the test after the 2', at: foregroundTest(afterKey('2')), sent: 6, astray: 0 },
     ] },
   ];
   const moves = [
@@ -416,11 +419,11 @@ test('the foreground or the focus moving at any point of the typing ends the run
   for (const { number, points } of numbers) {
     for (const move of moves) {
       for (const p of points) {
-        await t.test(`'${number}', ${move.name}, before ${p.at} #${p.nth}`, async () => {
+        await t.test(`'${number}', ${move.name}, before ${p.name}`, async () => {
           const scene = typedScene();
           node(scene, 'dialog').children.push({ id: 'name', automationId: '1012' });
           node(scene, 'number').value = 'old';
-          scene.events = [{ before: p.at, nth: p.nth, ...move.event }];
+          scene.events = [{ ...p.at, ...move.event }];
           const outcome = await run(opener, scene, 'x.concept', number);
           assert.equal(outcome.error, p.before ? move.before : LOST_WHILE_TYPED);
           assert.equal(calls('SendInput').length, p.sent);

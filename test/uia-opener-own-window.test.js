@@ -39,8 +39,9 @@ function sceneWithBox(control) {
 }
 
 test("a message box of x.concept over the control takes no click", async (t) => {
-  // The two tests of a click are a WindowFromPoint each: before the cursor moves, and
-  // right before the click. The box comes up at either.
+  // The two tests of a click are a WindowFromPoint each, after the control's clickable
+  // point was read: before the cursor moves, and right before the click. The box comes up
+  // at either.
   const moments = [
     { name: 'before the cursor is moved', test: 1, cursorMoved: false },
     { name: 'right before the click', test: 2, cursorMoved: true },
@@ -49,8 +50,8 @@ test("a message box of x.concept over the control takes no click", async (t) => 
     for (const moment of moments) {
       await t.test(`${control.id}, ${moment.name}`, async () => {
         const scene = sceneWithBox(control);
-        scene.events = [{ before: 'WindowFromPoint', nth: 2 * index + moment.test, do: 'setVisible', window: BOX,
-          value: true }];
+        scene.events = [{ before: 'WindowFromPoint', since: { call: 'GetClickablePoint', where: { element: control.id } },
+          nth: moment.test, do: 'setVisible', window: BOX, value: true }];
         const outcome = await run(opener, scene);
         assert.equal(outcome.error, control.error);
         // The clicks before it went through; this one was not made, nor anything after it.

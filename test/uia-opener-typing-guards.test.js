@@ -5,7 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
-const { MAIN, DIALOG, xconcept, node, run, activated, opened } = require('./uia-fixture');
+const {
+  MAIN, DIALOG, CTRL, FOCUSED, keyOf, afterKey, xconcept, node, run, activated, opened,
+} = require('./uia-fixture');
 
 const opener = load('uia-opener');
 
@@ -57,13 +59,13 @@ test('a locked session is told before anything is done, and when a key is refuse
     // The number through the Value pattern is written while the session is locked: UI
     // Automation reaches x.concept on its own desktop.
     { name: 'locked before the first key', typed: true, error: LOCKED_AT_KEY, holds: 'old',
-      scene: (s) => { s.events = [{ before: 'SendInput', nth: 1, do: 'switchDesktop', name: 'Winlogon' }]; } },
+      scene: (s) => { s.events = [{ before: 'SendInput', ...keyOf(CTRL), do: 'switchDesktop', name: 'Winlogon' }]; } },
     { name: 'locked before the second digit', typed: true, error: LOCKED_AT_KEY, holds: '1',
-      scene: (s) => { s.events = [{ before: 'SendInput', nth: 6, do: 'switchDesktop', name: 'Winlogon' }]; } },
+      scene: (s) => { s.events = [{ before: 'SendInput', ...keyOf('2'), do: 'switchDesktop', name: 'Winlogon' }]; } },
     // Refused for another reason (x.concept elevated after all, say): the plain message.
     { name: 'a key refused with access denied, the session unlocked', typed: true,
       error: 'Writing the patient number failed', holds: 'old',
-      scene: (s) => { s.failures = [{ call: 'SendInput', nth: 1, error: 5 }]; } },
+      scene: (s) => { s.failures = [{ call: 'SendInput', ...keyOf(CTRL), nth: 1, error: 5 }]; } },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -87,12 +89,13 @@ test('a locked session is told before anything is done, and when a key is refuse
 
 test('a modifier key pressed while the number is typed ends the run before the search', async (t) => {
   // The focus test (CompareElements) comes before the release of held modifiers, before
-  // the select-all's Ctrl, after it, before each digit of '12' and after the last (1 to
-  // 6); the modifier test follows each but the third.
+  // the select-all's Ctrl (the first two after the focus moved to the field), after the
+  // Ctrl, after its release and after each digit of '12'; the modifier test follows each
+  // but the one after the Ctrl.
   const moments = [
-    { name: 'before Ctrl+A', nth: 2, holds: 'old', sent: 0 },
-    { name: 'between the two digits', nth: 5, holds: '1', sent: 5 },
-    { name: 'after the last digit', nth: 6, holds: '12', sent: 6 },
+    { name: 'before Ctrl+A', at: { since: FOCUSED, nth: 2 }, holds: 'old', sent: 0 },
+    { name: 'between the two digits', at: afterKey('1'), holds: '1', sent: 5 },
+    { name: 'after the last digit', at: afterKey('2'), holds: '12', sent: 6 },
   ];
   const keys = [
     { name: 'Alt, kept pressed', key: LALT },
@@ -104,7 +107,7 @@ test('a modifier key pressed while the number is typed ends the run before the s
     for (const k of keys) {
       await t.test(`${k.name}, ${moment.name}`, async () => {
         const scene = typedScene();
-        scene.events = [{ before: 'IUIAutomation::CompareElements', nth: moment.nth, do: 'pressKey', key: k.key,
+        scene.events = [{ before: 'IUIAutomation::CompareElements', ...moment.at, do: 'pressKey', key: k.key,
           repeat: k.repeat }];
         const outcome = await run(opener, scene, 'x.concept', '12');
         assert.equal(outcome.error, MODIFIER_PRESSED);
@@ -120,8 +123,8 @@ test('a modifier key pressed while the number is typed ends the run before the s
   await t.test('a modifier pressed and let go between two keys', async () => {
     const scene = typedScene();
     scene.events = [
-      { before: 'SendInput', nth: 4, do: 'pressKey', key: LALT, repeat: false },
-      { before: 'IUIAutomation::CompareElements', nth: 4, do: 'releaseKey', key: LALT },
+      { before: 'SendInput', ...keyOf(CTRL, true), do: 'pressKey', key: LALT, repeat: false },
+      { before: 'IUIAutomation::CompareElements', ...afterKey(CTRL, true), do: 'releaseKey', key: LALT },
     ];
     const outcome = await run(opener, scene, 'x.concept', '12');
     assert.equal(outcome.error, undefined);
@@ -149,8 +152,8 @@ test('nothing is typed into nor searched in an x.concept that does not respond',
       error: NOT_RESPONDING, keys: 0, written: true },
     // Hung once the number was typed: the test before the search tells.
     { name: 'the dialog stops responding as the number is typed', typed: true,
-      scene: [ownThread, (s) => { s.events = [{ before: 'SendInput', nth: 5, do: 'stopResponding', window: DIALOG },
-        { before: 'SendInput', nth: 6, do: 'advanceClock', ms: 5000 }]; }], error: NOT_RESPONDING, keys: 6 },
+      scene: [ownThread, (s) => { s.events = [{ before: 'SendInput', ...keyOf('1'), do: 'stopResponding', window: DIALOG },
+        { before: 'SendInput', ...keyOf('2'), do: 'advanceClock', ms: 5000 }]; }], error: NOT_RESPONDING, keys: 6 },
     // Windows calls a window hung only after 5 s without an answer.
     { name: 'the main window slow for a moment', typed: true, scene: [hung(MAIN, 1000)], keys: 6 },
   ];
@@ -177,7 +180,8 @@ test("a main window whose handle cannot be read stops only the ways that need x.
   // The first read of the handle (by the search for the main window) works, the second
   // fails: x.concept's process is not known.
   const unreadable = (s) => {
-    s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
+    s.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', where: { element: 'main' }, nth: 2,
+      result: -1 }];
   };
   // The patient search as a pane of the main window, without a window of its own.
   const pane = (s) => {

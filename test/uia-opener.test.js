@@ -5,7 +5,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
 const {
-  MAIN, DIALOG, XCONCEPT_PROCESS, TITLE, REGDB_E_CLASSNOTREG, RPC_E_CHANGED_MODE, xconcept, node, run, activated, opened,
+  MAIN, DIALOG, XCONCEPT_PROCESS, TITLE, REGDB_E_CLASSNOTREG, RPC_E_CHANGED_MODE, keyOf, xconcept, node, run, activated,
+  opened,
 } = require('./uia-fixture');
 
 const opener = load('uia-opener');
@@ -122,7 +123,7 @@ test('every failing step ends the run with its own message', async (t) => {
     { message: 'Writing the patient number failed',
       scene: (s) => {
         node(s, 'number').patterns = [];
-        s.failures = [{ call: 'SendInput', nth: 5, result: 1 }];
+        s.failures = [{ call: 'SendInput', ...keyOf('1'), nth: 1, result: 1 }];
       },
       activated: ['toolbutton'] },
     { message: 'Search button (AutomationId 1000) not found',
@@ -255,8 +256,9 @@ test('the first look for the number input lasts 700 ms', async (t) => {
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = xconcept({ numberShown: false });
-      // Each attempt makes one automation id condition; the first look makes the first ones.
-      scene.events = [{ before: 'IUIAutomation::CreatePropertyCondition', nth: 5, do: 'advanceClock', ms: c.late }];
+      // Each attempt makes one condition for the number field.
+      scene.events = [{ before: 'CreatePropertyCondition', condition: "automationId '1013'", nth: 5, do: 'advanceClock',
+        ms: c.late }];
       const outcome = await run(opener, scene);
       assert.equal(outcome.error, undefined);
       const log = winsim.log();
@@ -289,11 +291,12 @@ test('how Weitere Suchmöglichkeiten is found', async (t) => {
     { name: 'by automation id when no name contains it',
       change: (s) => Object.assign(node(s, 'further'), { name: 'Erweitert', automationId: 'Weitere Suchmöglichkeiten' }),
       searches: [byName, byId] },
-    // The six automation id conditions before are those of the first look for the number.
+    // It shows during the second attempt, after its search by name.
     { name: 'by name, then by automation id, on every attempt',
       change: (s) => {
         node(s, 'further').hidden = true;
-        s.events = [{ before: 'IUIAutomation::CreatePropertyCondition', nth: 8, do: 'showElement', element: 'further' }];
+        s.events = [{ before: 'CreatePropertyCondition', condition: "automationId 'Weitere Suchmöglichkeiten'", nth: 2,
+          do: 'showElement', element: 'further' }];
       },
       searches: [byName, byId, byName, byId, byName] },
   ];
@@ -380,7 +383,8 @@ test('which top-level window is x.concept', async (t) => {
 test('a main window whose handle cannot be read is not brought to the front', async () => {
   const scene = xconcept();
   // The first read (by the search) works, the second (bringing it to the front) fails.
-  scene.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', nth: 2, result: -1 }];
+  scene.failures = [{ call: 'IUIAutomationElement::get_CurrentNativeWindowHandle', where: { element: 'main' }, nth: 2,
+    result: -1 }];
   const outcome = await run(opener, scene);
   // Nor is the dialog's window taken, whose process cannot be compared with x.concept's.
   assert.equal(outcome.error, "x.concept's window could not be identified - no key or click was sent");
@@ -433,21 +437,26 @@ test('how the patient search button is matched', async (t) => {
 });
 
 test('the conditions: name by substring in any case, automation id exactly', async () => {
+  // Each control of the run, in the order of the steps; the patient search button is
+  // found by name at once, so that its search by automation id is not made.
   const scene = xconcept();
   node(scene, 'toolbutton').onActivate = [{ do: 'showElement', element: 'dialog' }];
   await run(opener, scene);
-  const made = winsim.log()
-    .filter((e) => e.call.startsWith('IUIAutomation::CreatePropertyCondition'))
-    .map(({ call, propertyId, vt, text, flags }) => ({ call: call.slice(15), propertyId, vt, text, flags }));
   const byName = (text) => ({ call: 'CreatePropertyConditionEx', propertyId: 30005, vt: 8, text, flags: 3 });
   const byId = (text) => ({ call: 'CreatePropertyCondition', propertyId: 30011, vt: 8, text, flags: 0 });
-  assert.deepEqual(made, [
-    byName('x.concept'), byName('toolbutton6'), byName('Patient suchen'),
-    byId('1013'), byId('1000'), byId('1'),
-  ]);
+  const expected = [
+    byName('x.concept'), byName('toolbutton6'), byName('Patient suchen'), byId('1013'), byId('1000'), byId('1'),
+  ];
+  const texts = expected.map((c) => c.text);
+  const made = winsim.log()
+    .filter((e) => e.call.startsWith('IUIAutomation::CreatePropertyCondition') && texts.includes(e.text))
+    .map(({ call, propertyId, vt, text, flags }) => ({ call: call.slice(15), propertyId, vt, text, flags }));
+  assert.deepEqual(made, expected);
   const scopes = calls('IUIAutomationElement::FindAll', 'IUIAutomationElement::FindFirst')
-    .map((e) => [e.element, e.scope]);
-  assert.deepEqual(scopes, [['desktop', 2], ['main', 7], ['desktop', 2], ['dialog', 7], ['dialog', 7], ['dialog', 7]]);
+    .filter((e) => texts.some((text) => e.condition.endsWith(` '${text}'`)))
+    .map((e) => [e.condition.split("'")[1], e.element, e.scope]);
+  assert.deepEqual(scopes, [['x.concept', 'desktop', 2], ['toolbutton6', 'main', 7], ['Patient suchen', 'desktop', 2],
+    ['1013', 'dialog', 7], ['1000', 'dialog', 7], ['1', 'dialog', 7]]);
 });
 
 test('overlapping calls run one after the other, in call order', async () => {

@@ -49,6 +49,9 @@ test('an event fires right before the call it names', async (t) => {
     { name: 'the second matching call', typed: true,
       event: { before: 'SendInput', where: { up: false, window: DIALOG }, nth: 2 }, call: 'SendInput',
       input: { wVk: 0x41, dwFlags: 0 } },
+    { name: 'the SendInput of a click', mouse: true,
+      event: { before: 'SendInput', where: { button: 'left', up: false, window: DIALOG } }, call: 'SendInput',
+      input: { type: 0, dwFlags: 2 } },
     { name: 'the call after another one', typed: true,
       event: { before: 'GetForegroundWindow', since: { call: 'SendInput', where: { key: '1' } } },
       call: 'GetForegroundWindow', after: { call: 'input', wScan: '1'.charCodeAt(0) } },
@@ -56,6 +59,7 @@ test('an event fires right before the call it names', async (t) => {
   for (const c of cases) {
     await t.test(c.name, async () => {
       const scene = c.typed ? typedScene() : xconcept();
+      if (c.mouse) Object.assign(node(scene, 'search'), { patterns: [], point: { x: 400, y: 300 } });
       scene.events = [{ ...c.event, ...MARK }];
       await run(opener, scene, 'x.concept', '12');
       const { entry, input, before } = marked();

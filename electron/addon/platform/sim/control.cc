@@ -17,8 +17,8 @@
 //   where.condition), and counts those: nth is the nth of them (failures and hangs: 0
 //   for every one; events: 1 unless given). The fields are the logged arguments and what
 //   the call is about (CallMatch in desktop.h): a search's or condition's `condition`,
-//   e.g. "automationId '1013'", and a SendInput's `key` ('1' or a virtual-key code), `up`
-//   and `window`. `since: { call, where, condition, nth }` names a call after which the
+//   e.g. "automationId '1013'", and a SendInput's `key` ('1' or a virtual-key code) or
+//   `button` ('left'), `up` and `window`. `since: { call, where, condition, nth }` names a call after which the
 //   count starts, e.g. the GetForegroundWindow after the key '1'.
 //   actions: { do: 'advanceClock', ms }, { do: 'setTitle', window, title },
 //            { do: 'destroyWindow', window }, { do: 'setMinimized' | 'setVisible', window, value },

@@ -54,8 +54,8 @@ struct LogEntry {
 // "Interface::Method" or the method alone (then that method of every interface), whose
 // fields hold the values in `where`. A call's fields are its logged arguments and what
 // it is about: the condition a search or a condition names ("automationId '1013'", its
-// property and text without the flags), the key a SendInput sends and the window it goes
-// to (its first record). `nth` counts the matching calls since the scene was set, or,
+// property and text without the flags), the key or mouse button a SendInput sends,
+// whether it is an up, and the window it goes to (its first record). `nth` counts the matching calls since the scene was set, or,
 // with `since`, from the first call after the one that `since` names.
 struct CallMatch {
   std::string call;

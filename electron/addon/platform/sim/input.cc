@@ -152,8 +152,8 @@ void Deliver(winsim::Desktop& desktop, const INPUT& input) {
 }
 
 // What a SendInput call is about, from its first record: the key (a Unicode key's
-// character, else the virtual-key code), whether it is a key-up, and the window the
-// event would go to now.
+// character, else the virtual-key code) or the mouse button ("left"), whether it is a
+// key-up or button-up, and the window the event would go to now.
 winsim::Fields About(UINT count, const INPUT* inputs, int size) {
   winsim::Fields about;
   if (count == 0 || !inputs || size != static_cast<int>(sizeof(INPUT))) return about;
@@ -167,6 +167,10 @@ winsim::Fields About(UINT count, const INPUT* inputs, int size) {
       about.emplace_back("key", first.ki.wVk);
     }
     about.emplace_back("up", (first.ki.dwFlags & KEYEVENTF_KEYUP) != 0);
+  } else if (first.type == INPUT_MOUSE &&
+             (first.mi.dwFlags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP))) {
+    about.emplace_back("button", u"left");
+    about.emplace_back("up", (first.mi.dwFlags & MOUSEEVENTF_LEFTUP) != 0);
   }
   const winsim::Window* target = TargetOf(desktop, first);
   about.emplace_back("window", static_cast<uint64_t>(target ? target->id : 0));
