@@ -7,23 +7,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, leftBehind, outcome } = require('./sim');
 const { xconcept, REGDB_E_CLASSNOTREG } = require('./uia-fixture');
+const { medistar: medistarWith } = require('./medistar-fixture');
 
 const keys = load('keys-opener');
 const uia = load('uia-opener');
 const probe = load('title-probe');
 
-const WS_THICKFRAME = 0x00040000;
 const ERROR_NOT_ENOUGH_MEMORY = 8;
 
-// Medistar in front, ready to be typed into.
-function medistar() {
-  return {
-    processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-    windows: [{ id: 1, title: 'T1 Müller, Anna - MEDISTAR Praxis', processId: 100, threadId: 500,
-      style: WS_THICKFRAME }],
-    foreground: 1,
-  };
-}
+// Medistar in front, ready to be typed into; its title is a patient's and has the marker.
+const medistar = () => medistarWith({ title: 'T1 Müller, Anna - MEDISTAR Praxis' });
 
 test.afterEach(() => {
   assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');

@@ -15,7 +15,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { winsim, leftBehind, untilHeld } = require('./sim');
+const { winsim, leftBehind, untilHeld, outcomeNow } = require('./sim');
 const { scenarios, uses, recordsOf } = require('./sweep-scenarios');
 
 const KEYEVENTF_KEYUP = 0x2;
@@ -107,14 +107,6 @@ function actsAfter(log, held) {
     found.push(`${call} ${JSON.stringify(fields)}`);
   });
   return found;
-}
-
-// The outcome of a Promise as far as it is known after the microtasks that are due.
-function outcomeNow(promise) {
-  return Promise.race([
-    promise.then((value) => ({ value }), (error) => ({ error: error.message })),
-    new Promise((resolve) => setImmediate(() => resolve('pending'))),
-  ]);
 }
 
 // One that has not settled after this long (real time) never will.

@@ -7,9 +7,9 @@
 // ends without a key, and does not bring its program to the front.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, winsim, leftBehind, untilHeld, outcome, calls } = require('./sim');
+const { load, winsim, leftBehind, untilHeld, outcome, outcomeNow, calls } = require('./sim');
 const { MAIN, xconcept, opened, activated } = require('./uia-fixture');
-const { numbersTyped: typed } = require('./medistar-fixture');
+const { medistar, medistarScene, numbersTyped: typed, keyDowns } = require('./medistar-fixture');
 
 const STALE = 'Medistar did not respond in time - the patient number was not typed';
 // Once a code unit of the number has gone in, the number sits in Medistar unconfirmed.
@@ -17,25 +17,12 @@ const STALE_TYPED = 'Medistar did not respond in time - the patient number was t
 // The stale message for a call that sent these key-downs (E Escape, R Enter, digits).
 const staleFor = (keysSent) => (/\d/.test(keysSent ?? '') ? STALE_TYPED : STALE);
 
-// The outcome of a Promise as far as it is known now, after the microtasks that are due.
-function outcomeNow(promise) {
-  return Promise.race([
-    promise.then((value) => ({ value }), (error) => ({ error: error.message })),
-    new Promise((resolve) => setImmediate(() => resolve('pending'))),
-  ]);
-}
-
 const cases = [
   {
     module: 'keys-opener',
     // A minimised Medistar whose restore never returns, as a Medistar that stopped
     // answering can hold ShowWindow.
-    scene: () => ({
-      processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-      windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true }],
-      foreground: 1,
-      hangs: [{ call: 'ShowWindow', nth: 1 }],
-    }),
+    scene: () => ({ ...medistar({ title: 'MEDISTAR - Praxis', minimized: true }), hangs: [{ call: 'ShowWindow', nth: 1 }] }),
     // The held call's own options decide, not those of the later calls (whose longest
     // time is 6575 ms).
     first: (m) => m.openPatient('Praxis', '111', { escapeDelayMs: 60000, escapeCount: 3 }),
@@ -128,10 +115,8 @@ test('keys-opener: each call goes stale at its own deadline, the running one and
     await t.test(`the hang ends at ${c.releaseAt}: ${c.why}`, async (st) => {
       st.after(() => winsim.release());
       winsim.reset({
+        ...medistar({ title: 'MEDISTAR - Praxis', minimized: true }),
         startTick: start,
-        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-        windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true }],
-        foreground: 1,
         hangs: [{ call: 'ShowWindow', nth: 1 }],
       });
       const promises = [m.openPatient('Praxis', '111')];
@@ -154,27 +139,21 @@ test('keys-opener: a running call that goes stale between two keys sends no furt
   // Alone in the line, the call's deadline is 6575 + 60000 ms after it. Medistar in
   // front, so its keys start at once: Escape at 0, Escape at 400, the digits from 1000.
   const cases = [
-    { name: 'the first Escape hangs past the deadline', hang: { call: 'SendInput', nth: 1, ms: 66576 }, keys: 'E' },
+    { name: 'the first Escape hangs past the deadline', hang: { call: 'SendInput', where: { key: 0x1b, up: false }, nth: 1, ms: 66576 }, keys: 'E' },
     // The second digit goes in at 1025 + the hang; the third 25 ms later, Enter 225 ms
     // after that.
-    { name: 'the second digit hangs, Enter comes at the deadline', hang: { call: 'SendInput', nth: 4, ms: 66575 - 1275 },
+    { name: 'the second digit hangs, Enter comes at the deadline', hang: { call: 'SendInput', where: { key: '2' }, nth: 1, ms: 66575 - 1275 },
       keys: 'EE123R', value: undefined },
-    { name: 'the second digit hangs, Enter would come after the deadline', hang: { call: 'SendInput', nth: 4, ms: 66576 - 1275 },
+    { name: 'the second digit hangs, Enter would come after the deadline', hang: { call: 'SendInput', where: { key: '2' }, nth: 1, ms: 66576 - 1275 },
       keys: 'EE123' },
-    { name: 'the second digit hangs, the third would come after the deadline', hang: { call: 'SendInput', nth: 4, ms: 66576 - 1050 },
+    { name: 'the second digit hangs, the third would come after the deadline', hang: { call: 'SendInput', where: { key: '2' }, nth: 1, ms: 66576 - 1050 },
       keys: 'EE12' },
   ];
   const m = load('keys-opener');
   for (const c of cases) {
     await t.test(c.name, async (st) => {
       st.after(() => winsim.release());
-      winsim.reset({
-        startTick: 0,
-        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-        windows: [{ id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000 }],
-        foreground: 1,
-        hangs: [c.hang],
-      });
+      winsim.reset({ ...medistar({ title: 'MEDISTAR - Praxis' }), startTick: 0, hangs: [c.hang] });
       const promise = m.openPatient('Praxis', '123');
       await untilHeld(1);
       winsim.advance(c.hang.ms);
@@ -198,16 +177,11 @@ test('keys-opener: a restore that returns past the deadline does not bring Medis
   for (const c of cases) {
     await t.test(c.name, async (st) => {
       st.after(() => winsim.release());
-      winsim.reset({
+      winsim.reset(medistarScene({
         startTick: 0,
-        processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }, { id: 200, image: 'C:\\Mail\\mail.exe' }],
-        windows: [
-          { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: 0x00040000 },
-          { id: 1, title: 'MEDISTAR - Praxis', processId: 100, threadId: 500, style: 0x00040000, minimized: true },
-        ],
-        foreground: 3,
+        medistar: { title: 'MEDISTAR - Praxis', minimized: true },
         hangs: [{ call: 'ShowWindow', nth: 1 }],
-      });
+      }));
       const promise = m.openPatient('Praxis', '123');
       await untilHeld(1);
       winsim.advance(c.hangMs);
@@ -250,10 +224,3 @@ test('uia-opener: a restore that returns past the deadline does not bring x.conc
     });
   }
 });
-
-// The keys that went in, one letter per key-down: E Escape, R Enter, the characters.
-function keyDowns() {
-  return calls('input').filter((r) => r.inserted && !(r.dwFlags & 0x2))
-    .map((r) => (r.wVk === 0x1b ? 'E' : r.wVk === 0x0d ? 'R' : String.fromCharCode(r.wScan)))
-    .join('');
-}

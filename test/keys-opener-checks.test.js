@@ -6,25 +6,17 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind, outcome } = require('./sim');
-const { numbersTyped } = require('./medistar-fixture');
+const { MEDISTAR, OTHER, VK, medistarScene, keystrokes, numbersTyped } = require('./medistar-fixture');
 
 const keys = load('keys-opener');
 
-const WS_THICKFRAME = 0x00040000;
-const KEYEVENTF_KEYUP = 0x2;
-const KEYEVENTF_UNICODE = 0x4;
 const TOKEN_QUERY = 0x8;
 const PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
-const VK = { Escape: 0x1b, Enter: 0x0d, Shift: 0x10, Control: 0x11, LControl: 0xa2, RShift: 0xa1,
-  LWin: 0x5b, RWin: 0x5c };
-const KEY_NAMES = Object.fromEntries(Object.entries(VK).map(([name, code]) => [code, name]));
 const LOW = 0x1000;
 const MEDIUM = 0x2000;
 const HIGH = 0x3000;
 const SYSTEM = 0x4000;
 
-const MEDISTAR = 1;  // process 100, thread 500
-const OTHER = 3;     // process 200, thread 600
 const MARKER = 'Praxis';
 const HIGHER_RIGHTS = 'Medistar runs with administrator rights and Velmora does not - start both with the '
   + 'same rights. No key was sent.';
@@ -32,34 +24,10 @@ const CONTROL_CHARACTER = 'The patient number contains a control character - not
 const EMPTY = 'The patient number is empty - nothing was sent';
 const MODIFIER_DOWN = 'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent';
 
-// Medistar behind another program.
-function scene({ medistar = {}, window = {}, velmora, ...rest } = {}) {
-  winsim.reset({
-    processes: [
-      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe', ...medistar },
-      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
-    ],
-    windows: [
-      { id: MEDISTAR, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500, style: WS_THICKFRAME,
-        ...window },
-      { id: OTHER, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
-    ],
-    foreground: OTHER,
-    velmora,
-    ...rest,
-  });
-}
-
-function keyName(r) {
-  if (r.dwFlags & KEYEVENTF_UNICODE) return JSON.stringify(String.fromCharCode(r.wScan));
-  return KEY_NAMES[r.wVk] ?? `vk ${r.wVk}`;
-}
-
-// One line per record: the key, down or up, and where it went, or that it was not
-// inserted or was dropped on its way.
-function keystrokes() {
-  return calls('input').map((r) => `${keyName(r)} ${r.dwFlags & KEYEVENTF_KEYUP ? 'up' : 'down'} `
-    + (!r.inserted ? 'not inserted' : r.dropped ? `dropped -> ${r.window}` : `-> ${r.window}`));
+// Medistar behind another program; `medistar` changes its process, `window` its main
+// window.
+function scene({ medistar = {}, window = {}, ...rest } = {}) {
+  winsim.reset(medistarScene({ medistarProcess: medistar, medistar: window, ...rest }));
 }
 
 // What was done to Medistar's window or to the desktop's input.
@@ -210,9 +178,11 @@ test('an empty or blank patient number is refused before anything is done', asyn
 
 test('modifier keys that are not let go end the call before the first Escape', async (t) => {
   const cases = [
-    { name: 'the key-ups are refused', keysDown: [VK.LControl], failures: [{ call: 'SendInput', nth: 1, error: 5 }],
+    { name: 'the key-ups are refused', keysDown: [VK.LControl],
+      failures: [{ call: 'SendInput', where: { key: VK.Control, up: true }, nth: 1, error: 5 }],
       keys: ['Control up not inserted', 'LControl up not inserted'] },
-    { name: 'one of two key-ups goes in', keysDown: [VK.RShift], failures: [{ call: 'SendInput', nth: 1, result: 1 }],
+    { name: 'one of two key-ups goes in', keysDown: [VK.RShift],
+      failures: [{ call: 'SendInput', where: { key: VK.Shift, up: true }, nth: 1, result: 1 }],
       keys: ['Shift up -> 1', 'RShift up not inserted'] },
     { name: 'the user keeps Ctrl pressed', keysHeldByUser: [VK.LControl],
       keys: ['Control up -> 1', 'LControl up -> 1'] },

@@ -33,8 +33,9 @@ function assertNothingAfter(test) {
 
 test('a modifier key pressed during the call: nothing after it, and the message tells how far the call got', async (t) => {
   const cases = [
-    // The first Escape's foreground test is the second; the activation's test is the first.
-    { name: 'right before the first Escape', event: { before: 'GetForegroundWindow', nth: 2 }, keys: '',
+    // The first Escape's foreground test is the first after the look at the modifiers.
+    { name: 'right before the first Escape', event: { before: 'GetForegroundWindow', since: { call: 'GetAsyncKeyState' } },
+      keys: '',
       message: MODIFIER_BEFORE },
     { name: 'in the pause before the second Escape', event: { at: 200 }, keys: 'E', message: MODIFIER_BEFORE },
     { name: 'in the pause before the first digit', event: { at: 700 }, keys: 'EE', message: MODIFIER_BEFORE },

@@ -4,20 +4,11 @@
 // Medistar, at every moment of a call, and no key follows a test that found it elsewhere.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, winsim, calls, leftBehind, outcome } = require('./sim');
+const { load, winsim, leftBehind, outcome } = require('./sim');
+const { MEDISTAR, DIALOG, OTHER, OLD_PATIENT, medistarScene, keyRecords } = require('./medistar-fixture');
 
 const keys = load('keys-opener');
 
-const WS_THICKFRAME = 0x00040000;
-const KEYEVENTF_KEYUP = 0x2;
-const KEYEVENTF_UNICODE = 0x4;
-const VK_ESCAPE = 0x1b;
-const VK_RETURN = 0x0d;
-
-const MEDISTAR = 1;  // Medistar's main window (process 100)
-const DIALOG = 2;    // a dialog of Medistar (process 100, another thread)
-const OTHER = 3;     // another program
-const OLD_PATIENT = 4;  // the record of the patient Medistar showed before (process 100)
 const NAMES = { [DIALOG]: 'DIALOG', [OTHER]: 'OTHER', [OLD_PATIENT]: 'OLD_PATIENT' };
 
 const TYPED = 'Medistar lost the foreground before the patient number could be typed';
@@ -26,33 +17,17 @@ const AS_CONFIRMED = 'Medistar lost the foreground as the patient number was con
   + 'check which patient Medistar shows';
 const OTHER_WINDOW = 'Another Medistar window stayed in front after Escape - the patient number was not typed';
 
-// Medistar in front from the start, so that its keys begin at 0.
+// Medistar in front from the start, so that its keys begin at 0; a dialog of Medistar
+// and the record of the patient it showed before beside it.
 function scene(events, { foreground = MEDISTAR } = {}) {
-  winsim.reset({
-    startTick: 0,
-    processes: [
-      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
-      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
-    ],
-    windows: [
-      { id: MEDISTAR, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500, style: WS_THICKFRAME },
-      { id: DIALOG, title: 'Patient suchen', processId: 100, threadId: 501, style: 0 },
-      { id: OTHER, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
-      { id: OLD_PATIENT, title: 'T1 Alt, Otto - MEDISTAR', processId: 100, threadId: 500, style: WS_THICKFRAME },
-    ],
-    foreground,
-    events,
-  });
+  winsim.reset(medistarScene({ startTick: 0, also: [DIALOG, OLD_PATIENT], foreground, events }));
 }
 
 // The keys that went in, one per key-down: E Escape, R Enter, the characters themselves,
 // each followed by where it went when that was not Medistar's main window.
 function route() {
-  return calls('input').filter((r) => r.inserted && !(r.dwFlags & KEYEVENTF_KEYUP)).map((r) => {
-    const key = r.dwFlags & KEYEVENTF_UNICODE ? String.fromCharCode(r.wScan)
-      : r.wVk === VK_ESCAPE ? 'E' : r.wVk === VK_RETURN ? 'R' : `vk ${r.wVk}`;
-    return r.window === MEDISTAR ? key : `${key}@${NAMES[r.window] ?? r.window}`;
-  });
+  return keyRecords().filter((k) => k.inserted && !k.up)
+    .map((k) => (k.window === MEDISTAR ? k.letter : `${k.letter}@${NAMES[k.window] ?? k.window}`));
 }
 
 // The keys of '40213', in order, with the message when the test right before the key
@@ -86,6 +61,13 @@ const TIMINGS = [
   },
 ];
 
+// The SendInput of key n of KEYS (from 0): its key-down, counted among those of the same key.
+function press(n) {
+  const letter = KEYS[n][0];
+  const key = letter === 'E' ? 0x1b : letter === 'R' ? 0x0d : letter;
+  return { where: { key, up: false }, nth: KEYS.slice(0, n + 1).filter(([l]) => l === letter).length };
+}
+
 // Every moment of a call at which the foreground can move: right after the test before
 // key n (the key itself goes to the new foreground: the gap that Windows leaves between a
 // test and SendInput), right after the test after key n, and inside each pause. sent: how
@@ -93,12 +75,13 @@ const TIMINGS = [
 function moments(timing) {
   const out = [];
   KEYS.forEach(([, , lostAfter], i) => {
-    out.push({ when: `right after the test before key ${i + 1}`, event: { before: 'SendInput', nth: i + 1 },
+    out.push({ when: `right after the test before key ${i + 1}`, event: { before: 'SendInput', ...press(i) },
       t: timing.keyTimes[i], sent: i, lost: true, message: lostAfter });
   });
-  // The activation's test is the first; the tests before and after key n are 2n and 2n+1.
+  // The test after key n is the first foreground read after its SendInput.
   KEYS.slice(1).forEach(([, lostBefore], i) => {
-    out.push({ when: `right after the test after key ${i + 1}`, event: { before: 'GetForegroundWindow', nth: 2 * i + 4 },
+    out.push({ when: `right after the test after key ${i + 1}`,
+      event: { before: 'GetForegroundWindow', since: { call: 'SendInput', ...press(i) }, nth: 1 },
       t: timing.keyTimes[i + 1], sent: i + 1, lost: false, message: lostBefore });
   });
   for (const [after, at] of timing.pauses) {

@@ -2,49 +2,94 @@
 // Medistar on the simulated desktop, and what keys-opener handed to it.
 const { calls } = require('./sim');
 
+const WS_THICKFRAME = 0x00040000;
 const PATIENT_TITLE = 'T1 Müller, Anna - MEDISTAR';
 
-// Medistar in front, showing a patient.
-function medistar() {
+const MEDISTAR = 1;     // Medistar's main window (process 100, thread 500)
+const DIALOG = 2;       // a dialog of Medistar, without a sizing border (process 100, thread 501)
+const OTHER = 3;        // the program the user works in (process 200, thread 600)
+const OLD_PATIENT = 4;  // the record of the patient Medistar showed before (process 100, thread 500)
+const MAIN_WINDOW = MEDISTAR;
+const MAIL_WINDOW = OTHER;
+
+const WINDOWS = {
+  [MEDISTAR]: { id: MEDISTAR, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500, style: WS_THICKFRAME },
+  [DIALOG]: { id: DIALOG, title: 'Patient suchen', processId: 100, threadId: 501, style: 0 },
+  [OTHER]: { id: OTHER, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
+  [OLD_PATIENT]: { id: OLD_PATIENT, title: 'T1 Alt, Otto - MEDISTAR', processId: 100, threadId: 500, style: WS_THICKFRAME },
+};
+
+// Medistar's main window, whose title has the marker 'Praxis', and another program's
+// window, in front unless the case says otherwise. `also` adds the dialog or the old
+// patient's window; `medistar` and `medistarProcess` change Medistar's main window and
+// its process; the rest of the scene comes from the caller.
+function medistarScene({ foreground = OTHER, medistar = {}, medistarProcess = {}, also = [], ...rest } = {}) {
+  const ids = [MEDISTAR, OTHER, ...also].sort((a, b) => a - b);
+  return {
+    processes: [
+      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe', ...medistarProcess },
+      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
+    ],
+    windows: ids.map((id) => (id === MEDISTAR ? { ...WINDOWS[id], ...medistar } : WINDOWS[id])),
+    foreground,
+    ...rest,
+  };
+}
+
+// Medistar in front from tick 0, and another program behind it.
+function medistarInFront(rest = {}) {
+  return medistarScene({ startTick: 0, foreground: MEDISTAR, ...rest });
+}
+
+// Medistar alone and in front, showing a patient unless `window` changes its window.
+function medistar(window = {}) {
   return {
     processes: [{ id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' }],
-    windows: [{ id: 1, title: PATIENT_TITLE, processId: 100, threadId: 500, style: 0x00040000 }],
-    foreground: 1,
+    windows: [{ id: MEDISTAR, title: PATIENT_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME, ...window }],
+    foreground: MEDISTAR,
   };
 }
 
 const KEYEVENTF_KEYUP = 0x2;
 const KEYEVENTF_UNICODE = 0x4;
-const VK_RETURN = 0x0d;
-const VK_ESCAPE = 0x1b;
+const VK = { Shift: 0x10, Control: 0x11, Menu: 0x12, Escape: 0x1b, Enter: 0x0d,
+  LShift: 0xa0, RShift: 0xa1, LControl: 0xa2, RControl: 0xa3, LMenu: 0xa4, RMenu: 0xa5,
+  LWin: 0x5b, RWin: 0x5c };
+const KEY_NAMES = Object.fromEntries(Object.entries(VK).map(([name, code]) => [code, name]));
 
-// Medistar's main window, whose title has the marker 'Praxis', in front from tick 0, and
-// another program behind it; the rest of the scene from the caller.
-const MAIN_WINDOW = 1;  // process 100, thread 500
-const MAIL_WINDOW = 3;  // process 200, thread 600
-function medistarInFront(rest = {}) {
-  return {
-    startTick: 0,
-    processes: [
-      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
-      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
-    ],
-    windows: [
-      { id: MAIN_WINDOW, title: 'MEDISTAR - Praxis Dr. Sommer', processId: 100, threadId: 500, style: 0x00040000 },
-      { id: MAIL_WINDOW, title: 'Posteingang', processId: 200, threadId: 600, style: 0x00040000 },
-    ],
-    foreground: MAIN_WINDOW,
-    ...rest,
-  };
+// A key record as the desktop logged it: a character in quotes, or the key's name.
+function keyName(r) {
+  if (r.dwFlags & KEYEVENTF_UNICODE) return JSON.stringify(String.fromCharCode(r.wScan));
+  return KEY_NAMES[r.wVk] ?? `vk ${r.wVk}`;
 }
 
-// The keys that went in, one letter per key-down: E Escape, R Enter, the characters
-// themselves (the key-ups of held modifiers are not key-downs).
+// Each key record SendInput got: its name, whether it is a key-up, whether it went in,
+// was dropped on its way to a program of higher rights, and the window it reached; and
+// its letter for a key-down: E Escape, R Enter, the characters themselves.
+function keyRecords() {
+  return calls('input').map((r) => ({
+    name: keyName(r),
+    letter: r.dwFlags & KEYEVENTF_UNICODE ? String.fromCharCode(r.wScan)
+      : r.wVk === VK.Escape ? 'E' : r.wVk === VK.Enter ? 'R' : `<vk ${r.wVk}>`,
+    up: Boolean(r.dwFlags & KEYEVENTF_KEYUP),
+    unicode: Boolean(r.dwFlags & KEYEVENTF_UNICODE),
+    inserted: r.inserted,
+    dropped: Boolean(r.dropped),
+    window: r.window,
+  }));
+}
+
+// One line per record: the key, down or up, and where it went, or that it was not
+// inserted or was dropped on its way.
+function keystrokes() {
+  return keyRecords().map((k) => `${k.name} ${k.up ? 'up' : 'down'} `
+    + (!k.inserted ? 'not inserted' : k.dropped ? `dropped -> ${k.window}` : `-> ${k.window}`));
+}
+
+// The keys that went in, one letter per key-down (the key-ups of held modifiers are not
+// key-downs).
 function keyDowns() {
-  return calls('input').filter((r) => r.inserted && !(r.dwFlags & KEYEVENTF_KEYUP))
-    .map((r) => (r.dwFlags & KEYEVENTF_UNICODE ? String.fromCharCode(r.wScan)
-      : r.wVk === VK_ESCAPE ? 'E' : r.wVk === VK_RETURN ? 'R' : `<vk ${r.wVk}>`))
-    .join('');
+  return keyRecords().filter((k) => k.inserted && !k.up).map((k) => k.letter).join('');
 }
 
 // The numbers typed, one per Enter, from the key-downs that were inserted and not dropped
@@ -52,10 +97,10 @@ function keyDowns() {
 function numbersTyped() {
   let current = '';
   const out = [];
-  for (const r of calls('input')) {
-    if (!r.inserted || r.dropped || r.dwFlags & KEYEVENTF_KEYUP) continue;
-    if (r.dwFlags & KEYEVENTF_UNICODE) current += String.fromCharCode(r.wScan);
-    else if (r.wVk === VK_RETURN) {
+  for (const k of keyRecords()) {
+    if (!k.inserted || k.dropped || k.up) continue;
+    if (k.unicode) current += k.letter;
+    else if (k.letter === 'R') {
       out.push(current);
       current = '';
     }
@@ -63,4 +108,7 @@ function numbersTyped() {
   return out;
 }
 
-module.exports = { PATIENT_TITLE, medistar, numbersTyped, MAIN_WINDOW, MAIL_WINDOW, medistarInFront, keyDowns };
+module.exports = {
+  WS_THICKFRAME, PATIENT_TITLE, MEDISTAR, DIALOG, OTHER, OLD_PATIENT, MAIN_WINDOW, MAIL_WINDOW, VK, KEY_NAMES,
+  medistarScene, medistarInFront, medistar, keyName, keyRecords, keystrokes, keyDowns, numbersTyped,
+};

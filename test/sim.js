@@ -46,4 +46,13 @@ async function outcome(promise) {
   }
 }
 
-module.exports = { buildDir, load, winsim, calls, leftBehind, untilHeld, outcome };
+// The outcome of a call as far as it is known now, after the microtasks that are due:
+// as outcome() gives it, or 'pending'.
+function outcomeNow(promise) {
+  return Promise.race([
+    outcome(promise),
+    new Promise((resolve) => setImmediate(() => resolve('pending'))),
+  ]);
+}
+
+module.exports = { buildDir, load, winsim, calls, leftBehind, untilHeld, outcome, outcomeNow };

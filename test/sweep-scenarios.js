@@ -3,27 +3,20 @@
 // each a scene of the simulated desktop and the one call that succeeds in it.
 const { load } = require('./sim');
 const { xconcept, node, E_FAIL, E_POINTER } = require('./uia-fixture');
+const { medistarScene } = require('./medistar-fixture');
 
 const keys = load('keys-opener');
 const uia = load('uia-opener');
 const probe = load('title-probe');
 
-const WS_THICKFRAME = 0x00040000;
 const MEDISTAR_TITLE = 'T1 Müller, Anna - MEDISTAR Praxis Dr. Sommer';
 
+// Medistar minimised or not behind another program, with a modifier key down.
 function medistar({ minimized = false } = {}) {
-  return {
-    processes: [
-      { id: 100, image: 'C:\\Medistar\\prg\\m42t.exe' },
-      { id: 200, image: 'C:\\Program Files\\Mail\\mail.exe' },
-    ],
-    windows: [
-      { id: 1, title: MEDISTAR_TITLE, processId: 100, threadId: 500, style: WS_THICKFRAME, minimized },
-      { id: 3, title: 'Posteingang', processId: 200, threadId: 600, style: WS_THICKFRAME },
-    ],
-    foreground: 3,
+  return medistarScene({
+    medistar: { title: MEDISTAR_TITLE, minimized },
     keysDown: [0xa1],  // the right Shift key, so that ReleaseHeldModifiers sends key-ups
-  };
+  });
 }
 
 // Medistar's message box in front at the call: the first Escape closes it, and the
@@ -33,8 +26,8 @@ function medistarDialog() {
   scene.windows.unshift({ id: 2, title: 'Hinweis', processId: 100, threadId: 500, style: 0 });
   scene.foreground = 2;
   scene.events = [
-    { before: 'SendInput', nth: 3, do: 'destroyWindow', window: 2 },
-    { before: 'SendInput', nth: 3, do: 'setForeground', window: 1 },
+    { before: 'SendInput', where: { key: 0x1b, up: false }, nth: 2, do: 'destroyWindow', window: 2 },
+    { before: 'SendInput', where: { key: 0x1b, up: false }, nth: 2, do: 'setForeground', window: 1 },
   ];
   return scene;
 }

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { buildDir, load, winsim, leftBehind, untilHeld } = require('./sim');
+const { buildDir, load, winsim, leftBehind, untilHeld, outcome } = require('./sim');
 const { xconcept, opened } = require('./uia-fixture');
 const { PATIENT_TITLE, medistar, numbersTyped: typed } = require('./medistar-fixture');
 
@@ -72,14 +72,6 @@ function startWorker(module) {
     },
     terminate: () => worker.terminate(),
   };
-}
-
-async function settled(promise) {
-  try {
-    return { value: await promise };
-  } catch (e) {
-    return { error: e.message };
-  }
 }
 
 test('a Worker terminated while its call runs: the work goes to its end, the process goes on', async (t) => {
@@ -161,8 +153,8 @@ test('calls of a Worker waiting in the line when it is terminated never run', as
         const after = module.call(m, c.after);
         const exited = worker.terminate();
         winsim.release();
-        assert.deepEqual(await settled(after), { value: undefined });
-        if (first) assert.deepEqual(await settled(first), { value: undefined });
+        assert.deepEqual(await outcome(after), { value: undefined });
+        if (first) assert.deepEqual(await outcome(first), { value: undefined });
         assert.equal(await exited, 1);
         assert.deepEqual(module.done(), c.done);
         assert.equal(await module.call(m, '333'), undefined, 'the line is free again');

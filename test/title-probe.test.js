@@ -30,17 +30,6 @@ test.afterEach(() => {
   assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
 });
 
-test('the module exports one nameless function that returns a Promise', async () => {
-  assert.deepEqual(Object.keys(probe), ['getOpenedWindowTitle']);
-  const fn = probe.getOpenedWindowTitle;
-  assert.equal(fn.name, '');
-  assert.equal(fn.length, 0);
-  scene({ windows: [{ title: PATIENT }] });
-  const promise = fn(1, 2, 3);
-  assert.ok(promise instanceof Promise);
-  assert.equal(await promise, PATIENT, 'arguments are ignored');
-});
-
 test('no Medistar at all resolves with null', async () => {
   winsim.reset({});
   assert.equal(await probe.getOpenedWindowTitle(), null);
@@ -198,6 +187,8 @@ test('the system is asked about digits only above U+00FF, and a refusal means no
 });
 
 test('the title is read again after the search and handed over only when it is still a patient title', async (t) => {
+  // The reading after the search is the first after the check of the window's process.
+  const SECOND_READING = { call: 'GetWindowTextW', since: { call: 'QueryFullProcessImageNameW' } };
   const cases = [
     { name: 'changed to another patient', event: { do: 'setTitle', window: 1, title: 'T2 Schmidt - MEDISTAR' }, expected: 'T2 Schmidt - MEDISTAR' },
     // The patient closed: the main window's title, which Velmora must not show as a patient.
@@ -207,11 +198,11 @@ test('the title is read again after the search and handed over only when it is s
       expected: null },
     { name: 'window closed', event: { do: 'destroyWindow', window: 1 }, expected: null },
     { name: 'title cleared', event: { do: 'setTitle', window: 1, title: '' }, expected: null },
-    { name: 'the second reading fails', failures: [{ call: 'GetWindowTextW', nth: 2, error: 5 }], expected: null },
+    { name: 'the second reading fails', failures: [{ ...SECOND_READING, nth: 1, error: 5 }], expected: null },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      scene({ windows: [{ title: PATIENT }], events: c.event ? [{ before: 'GetWindowTextW', nth: 2, ...c.event }] : [],
+      scene({ windows: [{ title: PATIENT }], events: c.event ? [{ before: SECOND_READING.call, since: SECOND_READING.since, ...c.event }] : [],
         failures: c.failures });
       assert.equal(await probe.getOpenedWindowTitle(), c.expected);
       const reads = calls('GetWindowTextW');

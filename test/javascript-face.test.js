@@ -1,0 +1,107 @@
+'use strict';
+// What each module looks like from JavaScript: one nameless export, arguments checked on
+// the calling thread with a TypeError that starts nothing, and a Promise handed back at
+// once while the work goes on in a thread of its own.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, winsim, leftBehind, untilHeld, outcome } = require('./sim');
+const { PATIENT_TITLE, medistar, medistarInFront, keyDowns } = require('./medistar-fixture');
+const { xconcept, opened } = require('./uia-fixture');
+
+const EMPTY = 'The patient number is empty - nothing was sent';
+
+const modules = [
+  {
+    name: 'keys-opener',
+    exports: ['openPatient'],
+    scene: () => medistarInFront(),
+    call: (m, ...args) => m.openPatient(...args),
+    args: ['Praxis', '1'],
+    value: undefined,
+    done: () => keyDowns() === 'EE1R',
+    hangIn: 'EnumWindows',
+    typeError: 'Expected (windowTitleMarker: string, patientNumber: string, options?: object)',
+    refused: [[], ['Praxis'], ['Praxis', 12345], [undefined, '12345'], [new String('Praxis'), '12345'], [null, null, {}]],
+    // Two empty strings are two strings: the work refuses the empty number.
+    empty: { error: EMPTY },
+  },
+  {
+    name: 'uia-opener',
+    exports: ['openPatient'],
+    scene: () => xconcept(),
+    call: (m, ...args) => m.openPatient(...args),
+    args: ['x.concept', '12345'],
+    value: undefined,
+    done: () => opened().join() === '12345',
+    hangIn: 'CoCreateInstance',
+    typeError: 'Expected (windowTitlePrefix: string, patientNumber: string)',
+    refused: [[], ['x.concept'], ['x.concept', 12345], [undefined, '1'], [new String('x'), '1']],
+    empty: { error: EMPTY },
+  },
+  {
+    name: 'title-probe',
+    exports: ['getOpenedWindowTitle'],
+    scene: () => medistar(),
+    call: (m, ...args) => m.getOpenedWindowTitle(...args),
+    // Arguments are ignored.
+    args: [1, 2, 3],
+    value: PATIENT_TITLE,
+    done: () => true,
+    hangIn: 'EnumWindows',
+    refused: [],
+  },
+];
+
+test.afterEach(() => {
+  winsim.release();
+  assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
+});
+
+for (const module of modules) {
+  test(`${module.name}: one nameless export that takes its arguments as they come`, () => {
+    const m = load(module.name);
+    assert.deepEqual(Object.keys(m), module.exports);
+    const fn = m[module.exports[0]];
+    assert.equal(typeof fn, 'function');
+    assert.equal(fn.name, '');
+    assert.equal(fn.length, 0);
+  });
+
+  test(`${module.name}: a Promise at once, settled by the work's thread`, async () => {
+    const m = load(module.name);
+    winsim.reset({ ...module.scene(), hangs: [{ call: module.hangIn, nth: 1 }] });
+    const promise = module.call(m, ...module.args);
+    assert.ok(promise instanceof Promise);
+    // The call has returned while its work is still held in the first call it makes.
+    await untilHeld(1);
+    winsim.release();
+    assert.deepEqual(await outcome(promise), { value: module.value });
+    assert.ok(module.done(), 'the work was done');
+  });
+
+  if (module.refused.length > 0) {
+    test(`${module.name}: arguments that are not two strings throw a TypeError and start nothing`, async (t) => {
+      const m = load(module.name);
+      for (const args of module.refused) {
+        await t.test(JSON.stringify(args) ?? String(args), () => {
+          winsim.reset(module.scene());
+          assert.throws(() => module.call(m, ...args), (error) => {
+            assert.equal(Object.getPrototypeOf(error), TypeError.prototype);
+            assert.equal(error.message, module.typeError);
+            return true;
+          });
+          assert.deepEqual(winsim.log(), [], 'nothing is converted, searched or typed');
+        });
+      }
+    });
+
+    test(`${module.name}: two empty strings pass the check, the work refuses them`, async () => {
+      const m = load(module.name);
+      winsim.reset(module.scene());
+      const promise = module.call(m, '', '');
+      assert.ok(promise instanceof Promise);
+      assert.deepEqual(await outcome(promise), module.empty);
+      assert.equal(keyDowns(), '');
+    });
+  }
+}
