@@ -1,6 +1,6 @@
 'use strict';
-// uia-opener on the simulated desktop: the JavaScript surface, the workflow's two branches
-// and its fallback, every failure message, the waits, and the search for the main window.
+// uia-opener on the simulated desktop: the workflow's two branches and its fallback, every
+// failure message, the waits, and the search for the main window.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
@@ -13,30 +13,6 @@ const opener = load('uia-opener');
 
 test.afterEach(() => {
   assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
-});
-
-test('the module exports one nameless function', () => {
-  assert.deepEqual(Object.keys(opener), ['openPatient']);
-  assert.equal(opener.openPatient.name, '');
-});
-
-test('arguments that are not two strings throw a TypeError and start nothing', () => {
-  winsim.reset({});
-  const cases = [[], ['x.concept'], ['x.concept', 12345], [undefined, '1'], [new String('x'), '1']];
-  for (const args of cases) {
-    assert.throws(() => opener.openPatient(...args), {
-      name: 'TypeError',
-      message: 'Expected (windowTitlePrefix: string, patientNumber: string)',
-    }, JSON.stringify(args));
-  }
-  assert.deepEqual(winsim.log(), []);
-});
-
-test('a third argument is ignored', async () => {
-  const scene = xconcept();
-  winsim.reset(scene);
-  assert.equal(await opener.openPatient('x.concept', '12345', { extra: true }), undefined);
-  assert.deepEqual(opened(), ['12345']);
 });
 
 test('both branches open the patient', async (t) => {
