@@ -25,7 +25,7 @@ test('both branches open the patient', async (t) => {
   for (const c of cases) {
     await t.test(c.name, async () => {
       const outcome = await run(opener, xconcept({ numberShown: c.numberShown }));
-      assert.deepEqual(outcome, { error: undefined, value: undefined });
+      assert.deepEqual(outcome, { value: undefined });
       assert.deepEqual(activated(), c.activated);
       assert.deepEqual(opened(), ['12345']);
       assert.deepEqual(calls('SetForegroundWindow').map((e) => e.window), [MAIN]);
