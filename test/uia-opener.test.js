@@ -134,6 +134,8 @@ test('the polling rule of the waits', async (t) => {
   const attempts = () => calls('IUIAutomationElement::FindAll')
     .filter((e) => e.condition === "name contains (any case) 'x.concept'").map((e) => e.t - START);
   const hidden = (s) => { node(s, 'main').hidden = true; };
+  // Right before the nth attempt's search of the desktop for the main window.
+  const attempt = (nth) => ({ before: 'IUIAutomationElement::FindAll', condition: "name 'x.concept'", nth });
   const cases = [
     { name: 'found at the first attempt, made at once', scene: () => {}, attempts: [0] },
     { name: 'found after three pauses of 150 ms',
@@ -148,8 +150,8 @@ test('the polling rule of the waits', async (t) => {
       scene: (s) => {
         hidden(s);
         s.events = [
-          { before: 'IUIAutomation::GetRootElement', nth: 2, do: 'advanceClock', ms: 6000 },
-          { before: 'IUIAutomation::GetRootElement', nth: 2, do: 'showElement', element: 'main' },
+          { ...attempt(2), do: 'advanceClock', ms: 6000 },
+          { ...attempt(2), do: 'showElement', element: 'main' },
         ];
       },
       attempts: [0, 6150] },
@@ -158,13 +160,13 @@ test('the polling rule of the waits', async (t) => {
     { name: 'a first attempt that takes the whole limit is the only one', failed: true,
       scene: (s) => {
         hidden(s);
-        s.events = [{ before: 'IUIAutomationElement::FindAll', nth: 1, do: 'advanceClock', ms: 5000 }];
+        s.events = [{ ...attempt(1), do: 'advanceClock', ms: 5000 }];
       },
       attempts: [5000] },
     { name: 'no attempt after one that ended past the deadline', failed: true,
       scene: (s) => {
         hidden(s);
-        s.events = [{ before: 'IUIAutomation::GetRootElement', nth: 2, do: 'advanceClock', ms: 6000 }];
+        s.events = [{ ...attempt(2), do: 'advanceClock', ms: 6000 }];
       },
       attempts: [0, 6150] },
   ];
