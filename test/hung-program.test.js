@@ -9,7 +9,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, leftBehind, untilHeld, outcome, outcomeNow, calls } = require('./sim');
 const { MAIN, xconcept, opened, activated } = require('./uia-fixture');
-const { medistar, medistarScene, numbersTyped: typed, keyDowns } = require('./medistar-fixture');
+const { MEDISTAR, medistar, medistarScene, numbersTyped: typed, keyDowns } = require('./medistar-fixture');
+
+// The restore of a minimised window, which a program that stopped answering can hold.
+const SW_RESTORE = 9;
+const restoreOf = (window) => ({ call: 'ShowWindow', where: { window, command: SW_RESTORE }, nth: 1 });
 
 const STALE = 'Medistar did not respond in time - the patient number was not typed';
 // Once a code unit of the number has gone in, the number sits in Medistar unconfirmed.
@@ -22,7 +26,7 @@ const cases = [
     module: 'keys-opener',
     // A minimised Medistar whose restore never returns, as a Medistar that stopped
     // answering can hold ShowWindow.
-    scene: () => ({ ...medistar({ title: 'MEDISTAR - Praxis', minimized: true }), hangs: [{ call: 'ShowWindow', nth: 1 }] }),
+    scene: () => ({ ...medistar({ title: 'MEDISTAR - Praxis', minimized: true }), hangs: [restoreOf(MEDISTAR)] }),
     // The held call's own options decide, not those of the later calls (whose longest
     // time is 6575 ms).
     first: (m) => m.openPatient('Praxis', '111', { escapeDelayMs: 60000, escapeCount: 3 }),
@@ -41,7 +45,7 @@ const cases = [
   {
     module: 'uia-opener',
     // x.concept holds the foreground request for a while, then answers.
-    scene: () => ({ ...xconcept(), hangs: [{ call: 'SetForegroundWindow', nth: 1, ms: 74600 + 60000 + 500 }] }),
+    scene: () => ({ ...xconcept(), hangs: [{ call: 'SetForegroundWindow', where: { window: MAIN }, nth: 1, ms: 74600 + 60000 + 500 }] }),
     first: (m) => m.openPatient('x.concept', '111'),
     call: (m, number) => m.openPatient('x.concept', number),
     // The waits of the longest path, 65700, the waits of the four clicked controls to be
@@ -117,7 +121,7 @@ test('keys-opener: each call goes stale at its own deadline, the running one and
       winsim.reset({
         ...medistar({ title: 'MEDISTAR - Praxis', minimized: true }),
         startTick: start,
-        hangs: [{ call: 'ShowWindow', nth: 1 }],
+        hangs: [restoreOf(MEDISTAR)],
       });
       const promises = [m.openPatient('Praxis', '111')];
       await untilHeld(1);
@@ -180,7 +184,7 @@ test('keys-opener: a restore that returns past the deadline does not bring Medis
       winsim.reset(medistarScene({
         startTick: 0,
         medistar: { title: 'MEDISTAR - Praxis', minimized: true },
-        hangs: [{ call: 'ShowWindow', nth: 1 }],
+        hangs: [restoreOf(MEDISTAR)],
       }));
       const promise = m.openPatient('Praxis', '123');
       await untilHeld(1);
@@ -211,7 +215,7 @@ test('uia-opener: a restore that returns past the deadline does not bring x.conc
       st.after(() => winsim.release());
       const scene = xconcept();
       scene.windows.find((w) => w.id === MAIN).minimized = true;
-      winsim.reset({ ...scene, startTick: 0, hangs: [{ call: 'ShowWindow', nth: 1 }] });
+      winsim.reset({ ...scene, startTick: 0, hangs: [restoreOf(MAIN)] });
       const promise = m.openPatient('x.concept', '123');
       await untilHeld(1);
       winsim.advance(c.hangMs);

@@ -37,6 +37,8 @@ const modules = [
     typeError: 'Expected (windowTitlePrefix: string, patientNumber: string)',
     refused: [[], ['x.concept'], ['x.concept', 12345], [undefined, '1'], [new String('x'), '1']],
     empty: { error: EMPTY },
+    // It takes no options: what comes after the number is not looked at.
+    ignored: [{ extra: true }],
   },
   {
     name: 'title-probe',
@@ -78,6 +80,15 @@ for (const module of modules) {
     assert.deepEqual(await outcome(promise), { value: module.value });
     assert.ok(module.done(), 'the work was done');
   });
+
+  if (module.ignored) {
+    test(`${module.name}: arguments after the ones it takes are ignored`, async () => {
+      const m = load(module.name);
+      winsim.reset(module.scene());
+      assert.deepEqual(await outcome(module.call(m, ...module.args, ...module.ignored)), { value: module.value });
+      assert.ok(module.done(), 'the work was done');
+    });
+  }
 
   if (module.refused.length > 0) {
     test(`${module.name}: arguments that are not two strings throw a TypeError and start nothing`, async (t) => {

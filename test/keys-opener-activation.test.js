@@ -18,6 +18,9 @@ const READ_LOCK_TIMEOUT = { call: 'SystemParametersInfoW', where: { action: SPI_
 const ZERO_LOCK_TIMEOUT = { call: 'SystemParametersInfoW', where: { action: SPI_SETFOREGROUNDLOCKTIMEOUT }, nth: 1 };
 const ATTACH_TO_FOREGROUND = { call: 'AttachThreadInput', where: { attach: true, attachedTo: 600 }, nth: 1 };
 const ATTACH_TO_MEDISTAR = { call: 'AttachThreadInput', where: { attach: true, attachedTo: 500 }, nth: 1 };
+const onMedistar = (call) => ({ call, where: { window: MEDISTAR }, nth: 1 });
+// The restore's look at Medistar's window, after which the activation begins.
+const RESTORE_CHECK = { call: 'IsIconic', where: { window: MEDISTAR } };
 
 const MARKER = 'Praxis';
 const STALE = 'Medistar did not respond in time - the patient number was not typed';
@@ -130,7 +133,7 @@ test('an activation attempt held past the call\'s deadline makes no further acti
   const restore = `set lock timeout 12345 param 0 flags ${SPIF_SENDCHANGE}`;
   const undo = ['detach 500', 'detach 600', restore];
   const cases = [
-    { name: 'the read of the foreground window', hang: { call: 'GetForegroundWindow', since: { call: 'GetCurrentThreadId', since: { call: 'IsIconic' } }, nth: 1 },
+    { name: 'the read of the foreground window', hang: { call: 'GetForegroundWindow', since: { call: 'GetCurrentThreadId', since: RESTORE_CHECK }, nth: 1 },
       attempt: upTo('GetWindowThreadProcessId 3') },
     { name: 'the read of the lock timeout', hang: READ_LOCK_TIMEOUT,
       attempt: upTo('get lock timeout param 0 flags 0') },
@@ -140,13 +143,13 @@ test('an activation attempt held past the call\'s deadline makes no further acti
       attempt: [...upTo('attach 600'), 'detach 600', restore] },
     { name: 'the attachment to Medistar\'s thread', hang: ATTACH_TO_MEDISTAR,
       attempt: [...upTo('attach 500'), ...undo] },
-    { name: 'BringWindowToTop', hang: { call: 'BringWindowToTop', nth: 1 },
+    { name: 'BringWindowToTop', hang: onMedistar('BringWindowToTop'),
       attempt: [...upTo('BringWindowToTop 1'), ...undo] },
-    { name: 'SetForegroundWindow', hang: { call: 'SetForegroundWindow', nth: 1 },
+    { name: 'SetForegroundWindow', hang: onMedistar('SetForegroundWindow'),
       attempt: [...upTo('SetForegroundWindow 1'), ...undo] },
-    { name: 'SetActiveWindow', hang: { call: 'SetActiveWindow', nth: 1 },
+    { name: 'SetActiveWindow', hang: onMedistar('SetActiveWindow'),
       attempt: [...upTo('SetActiveWindow 1'), ...undo] },
-    { name: 'SetFocus, the last of the attempt', hang: { call: 'SetFocus', nth: 1 }, attempt: fullAttempt },
+    { name: 'SetFocus, the last of the attempt', hang: onMedistar('SetFocus'), attempt: fullAttempt },
   ];
   for (const c of cases) {
     await t.test(c.name, async (st) => {
@@ -179,19 +182,19 @@ test('activation: an attempt at once, then every 250 ms, a foreground test every
     { name: 'a change during the last pause counts also when that pause wakes after the limit',
       medistar: { foregroundNever: true },
       events: [{ at: start + 4990, do: 'setForeground', window: MEDISTAR },
-        { before: 'Sleep', where: { ms: 50 }, nth: 100, do: 'advanceClock', ms: 1 }],
+        { before: 'Sleep', where: { ms: 50 }, since: RESTORE_CHECK, nth: 100, do: 'advanceClock', ms: 1 }],
       attemptsAt: every(250, 0, 4750), testsAt: [...every(50, 0, 4950), 5001], attached: [600, 500] },
     // The first Escape closes the dialog.
     { name: 'a dialog of Medistar in front is success without any attempt', foreground: DIALOG,
       events: [CLOSED_BY_ESCAPE], attemptsAt: [], testsAt: [0], attached: [] },
     { name: 'the next attempt counts from the end of a slow one', medistar: { foregroundGrantedAfter: 1 },
-      events: [{ before: 'SetForegroundWindow', nth: 1, do: 'advanceClock', ms: 120 }],
+      events: [{ before: 'SetForegroundWindow', where: { window: MEDISTAR }, nth: 1, do: 'advanceClock', ms: 120 }],
       attemptsAt: [120, 370], testsAt: [0, ...every(50, 170, 420)], attached: [600, 500] },
     { name: 'the user brings Medistar up between two attempts', medistar: { foregroundNever: true },
       events: [{ at: start + 320, do: 'setForeground', window: DIALOG }, CLOSED_BY_ESCAPE],
       attemptsAt: [0, 250], testsAt: every(50, 0, 350), attached: [600, 500] },
     { name: 'a window that is gone before the activation is attempted unattached until the limit',
-      events: [{ before: 'IsIconic', do: 'destroyWindow', window: MEDISTAR }],
+      events: [{ before: RESTORE_CHECK.call, where: RESTORE_CHECK.where, do: 'destroyWindow', window: MEDISTAR }],
       // Its thread reads as 0, so only the foreground thread is attached.
       attemptsAt: every(250, 0, 4750), testsAt: every(50, 0, 5000), attached: [600], message: NO_FOREGROUND },
   ];
@@ -242,7 +245,7 @@ test('an activation attempt that blocks and returns after the 5000 ms limit fail
   for (const c of cases) {
     await t.test(c.name, async (st) => {
       st.after(() => winsim.release());
-      scene({ hangs: [{ call: 'SetForegroundWindow', nth: 1, ms: c.ms }] });
+      scene({ hangs: [{ ...onMedistar('SetForegroundWindow'), ms: c.ms }] });
       const promise = keys.openPatient(MARKER, '1');
       await untilHeld(1);
       winsim.advance(c.ms);

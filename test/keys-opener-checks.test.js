@@ -24,6 +24,12 @@ const CONTROL_CHARACTER = 'The patient number contains a control character - not
 const EMPTY = 'The patient number is empty - nothing was sent';
 const MODIFIER_DOWN = 'A held Ctrl, Alt, Shift or Windows key could not be released - no key was sent';
 
+// The rights check opens Medistar's process (100) again once the search has read its
+// image; the token calls after that open are about Medistar's token, not Velmora's own.
+const SEARCH_READ = { call: 'QueryFullProcessImageNameW', since: { call: 'OpenProcess', where: { processId: 100 } } };
+const CHECK_OPEN = { call: 'OpenProcess', where: { processId: 100 }, since: SEARCH_READ };
+const ofMedistarToken = (call, where = {}) => ({ call, where, since: CHECK_OPEN });
+
 // Medistar behind another program; `medistar` changes its process, `window` its main
 // window.
 function scene({ medistar = {}, window = {}, ...rest } = {}) {
@@ -49,7 +55,7 @@ test('Medistar with higher rights than Velmora: told before anything is done to 
     { name: "Medistar's token may not be opened at Velmora's own level",
       medistar: { integrity: MEDIUM, tokenDenied: true } },
     { name: "Medistar's process may not be opened for the check",
-      failures: [{ call: 'OpenProcess', nth: 2, error: 5 }] },
+      failures: [{ ...CHECK_OPEN, nth: 1, error: 5 }] },
     { name: 'Medistar minimised: not even restored', medistar: { integrity: HIGH }, window: { minimized: true } },
     // Velmora's own level unread counts as a program's started normally, so that Windows
     // does not drop every key without a word.
@@ -80,12 +86,12 @@ test('a rights check that finds nothing higher, or cannot be made, lets the sequ
     { name: 'Velmora elevated, Medistar not', velmora: { integrity: HIGH } },
     { name: "Medistar's token cannot be queried", medistar: { tokenQueryError: 87 } },
     { name: "Medistar's process cannot be opened for another reason",
-      failures: [{ call: 'OpenProcess', nth: 2, error: 87 }] },
+      failures: [{ ...CHECK_OPEN, nth: 1, error: 87 }] },
     { name: "Medistar's token cannot be opened for another reason",
-      failures: [{ call: 'OpenProcessToken', nth: 1, error: 1450 }] },
+      failures: [{ ...ofMedistarToken('OpenProcessToken'), nth: 1, error: 1450 }] },
     { name: 'the size of the label is not told',
-      failures: [{ call: 'GetTokenInformation', nth: 1, error: 87 }] },
-    { name: 'the label comes without a valid SID', failures: [{ call: 'IsValidSid', nth: 1 }] },
+      failures: [{ ...ofMedistarToken('GetTokenInformation', { length: 0 }), nth: 1, error: 87 }] },
+    { name: 'the label comes without a valid SID', failures: [{ ...ofMedistarToken('IsValidSid'), nth: 1 }] },
     { name: "Velmora's own token cannot be opened", velmora: { tokenDenied: true } },
     { name: "Velmora's own token cannot be queried", velmora: { tokenQueryError: 5 } },
   ];
@@ -94,6 +100,7 @@ test('a rights check that finds nothing higher, or cannot be made, lets the sequ
       scene({ medistar: c.medistar, velmora: c.velmora, failures: c.failures });
       assert.deepEqual(await outcome(keys.openPatient(MARKER, '40213')), { value: undefined });
       assert.deepEqual(numbersTyped(), ['40213']);
+      assert.equal(winsim.log().filter((e) => e.failed).length, c.failures?.length ?? 0, 'the named call was made and failed');
     });
   }
 });

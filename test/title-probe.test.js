@@ -117,16 +117,26 @@ test('a process that cannot be opened or queried is skipped and the search goes 
 });
 
 test('failing window queries only remove that window from the search', async (t) => {
+  // The first window, a patient window of a Medistar process of its own (101), before
+  // the patient window.
+  const FIRST = 1;
+  const OPEN_FIRST = { call: 'OpenProcess', where: { processId: 101 } };
   const cases = [
-    { name: 'style cannot be read', failures: [{ call: 'GetWindowLongW', nth: 1, error: 1400 }] },
-    { name: 'title cannot be read', failures: [{ call: 'GetWindowTextW', nth: 1, error: 1400 }] },
-    { name: 'process id cannot be read', failures: [{ call: 'GetWindowThreadProcessId', nth: 1, error: 1400 }] },
-    { name: 'process cannot be opened', failures: [{ call: 'OpenProcess', nth: 1, error: 5 }] },
-    { name: 'image path query fails', failures: [{ call: 'QueryFullProcessImageNameW', nth: 1, error: 31 }] },
+    { name: 'style cannot be read', failures: [{ call: 'GetWindowLongW', where: { window: FIRST }, nth: 1, error: 1400 }] },
+    { name: 'title cannot be read', failures: [{ call: 'GetWindowTextW', where: { window: FIRST }, nth: 1, error: 1400 }] },
+    { name: 'process id cannot be read',
+      failures: [{ call: 'GetWindowThreadProcessId', where: { window: FIRST }, nth: 1, error: 1400 }] },
+    { name: 'process cannot be opened', failures: [{ ...OPEN_FIRST, nth: 1, error: 5 }] },
+    { name: 'image path query fails',
+      failures: [{ call: 'QueryFullProcessImageNameW', since: OPEN_FIRST, nth: 1, error: 31 }] },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      scene({ windows: [{ title: 'T1 first - MEDISTAR' }, { title: PATIENT }], failures: c.failures });
+      scene({
+        processes: [{ id: 100, image: MEDISTAR }, { id: 101, image: MEDISTAR }],
+        windows: [{ title: 'T1 first - MEDISTAR', processId: 101 }, { title: PATIENT }],
+        failures: c.failures,
+      });
       assert.equal(await probe.getOpenedWindowTitle(), PATIENT);
     });
   }

@@ -3,7 +3,7 @@
 // search tool button, and a patient search dialog, a window of the same program and UI
 // thread, that opens 400 ms after the button was activated. The confirm button records
 // which number the number field held.
-const { winsim } = require('./sim');
+const { winsim, outcome } = require('./sim');
 
 const MAIN = 0x100;
 const DIALOG = 0x200;
@@ -81,17 +81,11 @@ function node(scene, id) {
   return found;
 }
 
-// Sets the scene and runs openPatient to its end: { error } is the rejection's message,
-// or undefined when the Promise resolved (with `value`).
-async function run(opener, scene, prefix = 'x.concept', number = '12345') {
+// Sets the scene and runs openPatient to its end: its outcome(), so `error` is the
+// rejection's message, or undefined when the Promise resolved (with `value`).
+function run(opener, scene, prefix = 'x.concept', number = '12345') {
   winsim.reset(scene);
-  try {
-    const value = await opener.openPatient(prefix, number);
-    return { error: undefined, value };
-  } catch (e) {
-    if (!(e instanceof Error) || e instanceof TypeError || 'code' in e) throw e;
-    return { error: e.message };
-  }
+  return outcome(opener.openPatient(prefix, number));
 }
 
 // The ids of the elements x.concept saw activated, in order.

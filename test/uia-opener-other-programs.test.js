@@ -206,20 +206,22 @@ test('where input lands when the desktop changes after the checks', async (t) =>
 
 test('right before the click, the cursor must be at the point and x.concept under it', async (t) => {
   const cover = { do: 'setVisible', window: COVER, value: true };
+  // The search button's click: the calls after its clickable point was asked for.
+  const click = { since: { call: 'GetClickablePoint', where: { element: 'search' } } };
   const cases = [
     { name: 'nothing changes', clicked: true },
     { name: 'a window of another program comes over the point as the cursor is moved',
-      event: { before: 'SetCursorPos', ...cover } },
+      event: { before: 'SetCursorPos', ...click, ...cover } },
     { name: 'a window of another program comes over the point after the cursor was moved',
-      event: { before: 'GetCursorPos', ...cover } },
+      event: { before: 'GetCursorPos', ...click, ...cover } },
     { name: 'a window of another program comes over the point after the cursor was read',
-      event: { before: 'WindowFromPoint', since: { call: 'GetCursorPos' }, ...cover } },
+      event: { before: 'WindowFromPoint', since: { call: 'GetCursorPos', ...click }, ...cover } },
     { name: 'the user moves the mouse after the cursor was moved',
-      event: { before: 'GetCursorPos', do: 'moveCursor', x: 250, y: 200 } },
-    { name: 'the user moves the mouse by one pixel', event: { before: 'GetCursorPos', do: 'moveCursor', x: 401, y: 300 } },
+      event: { before: 'GetCursorPos', ...click, do: 'moveCursor', x: 250, y: 200 } },
+    { name: 'the user moves the mouse by one pixel', event: { before: 'GetCursorPos', ...click, do: 'moveCursor', x: 401, y: 300 } },
     // The cursor belongs to the desktop that receives input.
     { name: 'the session is locked after the cursor was moved',
-      event: { before: 'GetCursorPos', do: 'switchDesktop', name: 'Winlogon' },
+      event: { before: 'GetCursorPos', ...click, do: 'switchDesktop', name: 'Winlogon' },
       error: 'Clicking the search button failed while the session was locked or showed a security prompt' },
   ];
   for (const c of cases) {

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, calls, leftBehind } = require('./sim');
-const { MAIN, DIALOG, XCONCEPT_PROCESS, xconcept, node, run, activated, opened } = require('./uia-fixture');
+const { MAIN, DIALOG, XCONCEPT_PROCESS, FOCUSED, xconcept, node, run, activated, opened } = require('./uia-fixture');
 
 const opener = load('uia-opener');
 
@@ -66,7 +66,7 @@ test("a message box of x.concept over the control takes no click", async (t) => 
   // message box above it.
   await t.test('search, the box up before the number field was focused', async () => {
     const scene = sceneWithBox(CONTROLS[2]);
-    scene.events = [{ before: 'IUIAutomationElement::SetFocus', do: 'setVisible', window: BOX, value: true }];
+    scene.events = [{ before: FOCUSED.call, where: FOCUSED.where, do: 'setVisible', window: BOX, value: true }];
     const outcome = await run(opener, scene);
     assert.equal(outcome.error, 'Clicking the search button failed');
     assert.deepEqual(activated(), ['toolbutton', 'further']);

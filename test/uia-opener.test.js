@@ -1,6 +1,6 @@
 'use strict';
-// uia-opener on the simulated desktop: the JavaScript surface, the workflow's two branches
-// and its fallback, every failure message, the waits, and the search for the main window.
+// uia-opener on the simulated desktop: the workflow's two branches and its fallback, every
+// failure message, the waits, and the search for the main window.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, winsim, calls, leftBehind } = require('./sim');
@@ -15,30 +15,6 @@ test.afterEach(() => {
   assert.deepEqual(leftBehind(), {}, 'the simulated desktop shows resources left behind');
 });
 
-test('the module exports one nameless function', () => {
-  assert.deepEqual(Object.keys(opener), ['openPatient']);
-  assert.equal(opener.openPatient.name, '');
-});
-
-test('arguments that are not two strings throw a TypeError and start nothing', () => {
-  winsim.reset({});
-  const cases = [[], ['x.concept'], ['x.concept', 12345], [undefined, '1'], [new String('x'), '1']];
-  for (const args of cases) {
-    assert.throws(() => opener.openPatient(...args), {
-      name: 'TypeError',
-      message: 'Expected (windowTitlePrefix: string, patientNumber: string)',
-    }, JSON.stringify(args));
-  }
-  assert.deepEqual(winsim.log(), []);
-});
-
-test('a third argument is ignored', async () => {
-  const scene = xconcept();
-  winsim.reset(scene);
-  assert.equal(await opener.openPatient('x.concept', '12345', { extra: true }), undefined);
-  assert.deepEqual(opened(), ['12345']);
-});
-
 test('both branches open the patient', async (t) => {
   const cases = [
     { name: 'number field shown at once', numberShown: true,
@@ -49,7 +25,7 @@ test('both branches open the patient', async (t) => {
   for (const c of cases) {
     await t.test(c.name, async () => {
       const outcome = await run(opener, xconcept({ numberShown: c.numberShown }));
-      assert.deepEqual(outcome, { error: undefined, value: undefined });
+      assert.deepEqual(outcome, { value: undefined });
       assert.deepEqual(activated(), c.activated);
       assert.deepEqual(opened(), ['12345']);
       assert.deepEqual(calls('SetForegroundWindow').map((e) => e.window), [MAIN]);
@@ -158,6 +134,8 @@ test('the polling rule of the waits', async (t) => {
   const attempts = () => calls('IUIAutomationElement::FindAll')
     .filter((e) => e.condition === "name contains (any case) 'x.concept'").map((e) => e.t - START);
   const hidden = (s) => { node(s, 'main').hidden = true; };
+  // Right before the nth attempt's search of the desktop for the main window.
+  const attempt = (nth) => ({ before: 'IUIAutomationElement::FindAll', condition: "name 'x.concept'", nth });
   const cases = [
     { name: 'found at the first attempt, made at once', scene: () => {}, attempts: [0] },
     { name: 'found after three pauses of 150 ms',
@@ -172,8 +150,8 @@ test('the polling rule of the waits', async (t) => {
       scene: (s) => {
         hidden(s);
         s.events = [
-          { before: 'IUIAutomation::GetRootElement', nth: 2, do: 'advanceClock', ms: 6000 },
-          { before: 'IUIAutomation::GetRootElement', nth: 2, do: 'showElement', element: 'main' },
+          { ...attempt(2), do: 'advanceClock', ms: 6000 },
+          { ...attempt(2), do: 'showElement', element: 'main' },
         ];
       },
       attempts: [0, 6150] },
@@ -182,13 +160,13 @@ test('the polling rule of the waits', async (t) => {
     { name: 'a first attempt that takes the whole limit is the only one', failed: true,
       scene: (s) => {
         hidden(s);
-        s.events = [{ before: 'IUIAutomationElement::FindAll', nth: 1, do: 'advanceClock', ms: 5000 }];
+        s.events = [{ ...attempt(1), do: 'advanceClock', ms: 5000 }];
       },
       attempts: [5000] },
     { name: 'no attempt after one that ended past the deadline', failed: true,
       scene: (s) => {
         hidden(s);
-        s.events = [{ before: 'IUIAutomation::GetRootElement', nth: 2, do: 'advanceClock', ms: 6000 }];
+        s.events = [{ ...attempt(2), do: 'advanceClock', ms: 6000 }];
       },
       attempts: [0, 6150] },
   ];
